@@ -1,0 +1,53 @@
+// File services: the program directory, whole-file reads and writes, and the DOS-style
+// directory search the file picker needs. Names passed in are full paths unless said.
+#ifndef VANTOREL_PLATFORM_FILES_H
+#define VANTOREL_PLATFORM_FILES_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The directory every program file lives in, ending in '/' (or empty for the current
+// directory). Found from /proc/self/exe unless --dir=DIR set it.
+const std::string& program_dir();
+void set_program_dir(std::string dir);  // adds the trailing '/' when missing
+// The directory part of a path, slash kept; empty when the path holds no slash.
+std::string dir_of(std::string_view path);
+// Where the running executable lives, from /proc/self/exe (argv0 as a fallback).
+std::string executable_dir(std::string_view argv0);
+
+// Length in bytes; 0 when the file cannot be opened (as the callers expect).
+std::int64_t file_length(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Binary read of the whole file; nullopt when it cannot be opened or read.
+std::optional<std::string> read_file(const std::string& path);
+// Text-mode read: CR LF becomes LF.
+std::optional<std::string> read_text_file(const std::string& path);
+
+// Writes the bytes to a temporary file in the same directory, checks every write, the
+// flush and the close, then renames it over path. The old file is untouched on failure.
+// Returns 0 on success, else the errno of the first failure.
+int write_file_atomic(const std::string& path, std::string_view bytes);
+
+// Case-insensitive DOS wildcard match ('*' any run, '?' one character).
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+struct DirEntry {
+    std::string name;       // as stored on disk
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;  // seconds since the epoch
+    bool is_dir = false;
+};
+// Regular files (and directories when asked) in dir whose names match the pattern,
+// case-insensitively, in directory order. An unreadable directory gives an empty list.
+std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern,
+                                 bool include_dirs = false);
+
+}  // namespace platform
+
+#endif
