@@ -1,0 +1,30 @@
+// The terminal backend: presents the text screen through ncursesw and decodes the
+// terminal's input bytes (keys, SGR mouse). It restores the terminal on every way out:
+// normal exit, restore() from the fatal path, SIGINT, SIGTERM, SIGHUP and crashes;
+// Ctrl-Z suspends cleanly and a resize repaints (or asks for 80 x 25 when smaller).
+#ifndef VANTOREL_PLATFORM_TERMINAL_H
+#define VANTOREL_PLATFORM_TERMINAL_H
+
+#include <cstdint>
+
+namespace platform {
+
+struct TerminalStats {
+    std::uint64_t bytesWritten = 0;  // bytes sent to the terminal so far
+    std::uint64_t cellsSent = 0;     // cells handed to curses by present()
+    std::uint64_t presents = 0;
+};
+
+// Starts the terminal session on the controlling terminal (standard input and output)
+// and installs it as the console. False when there is no usable terminal; the message
+// for the user is then in terminalerror(). Calling it again while running does nothing.
+bool terminalstart();
+// Ends the session and gives the terminal back (also done at exit and by restore()).
+void terminalstop();
+bool terminalactive();
+const char* terminalerror();
+const TerminalStats& terminalstats();
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,92 @@
+// Keyboard and mouse input: one 16-bit KeyCode from getkey for keys and mouse actions,
+// after the hot-spot slots, the scroll bars and the application key hook have seen it.
+// getkey never spins: while nothing happens it blocks at most one clock tick at a time,
+// and the key hook gets its idle call (code 0) once per wait.
+#ifndef VANTOREL_TUI_INPUT_H
+#define VANTOREL_TUI_INPUT_H
+
+#include <array>
+#include <cstdint>
+
+struct Window;
+struct ButtonBar;
+using KeyCode = std::int16_t;
+using KeyHook = KeyCode (*)(KeyCode code);
+
+// Characters and control keys
+inline constexpr KeyCode keyCtrlA = 1;
+inline constexpr KeyCode keyBackspace = 8;
+inline constexpr KeyCode keyTab = 9;
+inline constexpr KeyCode keyEnter = 13;
+inline constexpr KeyCode keyCtrlY = 25;
+inline constexpr KeyCode keyEsc = 27;
+// Extended keys: 256 + scan code
+inline constexpr KeyCode keyShiftTab = 271;
+inline constexpr KeyCode keyF1 = 315, keyF2 = 316, keyF3 = 317, keyF4 = 318, keyF5 = 319,
+                         keyF6 = 320, keyF7 = 321, keyF8 = 322, keyF9 = 323, keyF10 = 324;
+inline constexpr KeyCode keyHome = 327, keyUp = 328, keyPgUp = 329, keyLeft = 331,
+                         keyRight = 333, keyEnd = 335, keyDown = 336, keyPgDn = 337,
+                         keyIns = 338, keyDel = 339;
+inline constexpr KeyCode keyAltF2 = 361;
+inline constexpr KeyCode keyCtrlLeft = 371, keyCtrlRight = 372, keyCtrlEnd = 373,
+                         keyCtrlPgDn = 374, keyCtrlHome = 375, keyCtrlPgUp = 388;
+inline constexpr KeyCode keyAlt0 = 385;  // Alt-1..Alt-9 are 376..384
+// Mouse and control codes
+inline constexpr KeyCode mouseRightHeld = 994, mouseMiddleHeld = 995, mouseLeftHeld = 996;
+inline constexpr KeyCode mouseRightClick = 997, mouseMiddleClick = 998, mouseLeftClick = 999;
+inline constexpr KeyCode keyThumbDragged = 1000;
+inline constexpr KeyCode keyScrollRedraw = 2000;
+inline constexpr KeyCode keyLeaveMenu = 800;
+inline constexpr KeyCode keyExcluded = 801;
+
+// Alt-letter table: one character per scan code 16..50, blank where no letter.
+inline constexpr char altLetters[] = "QWERTYUIOP    ASDFGHJKL     ZXCVBNM";
+// The code of Alt with a letter or digit, 0 for other characters.
+constexpr KeyCode altkey(char c) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (c >= '1' && c <= '9') return KeyCode(376 + (c - '1'));
+    if (c == '0') return keyAlt0;
+    for (int i = 0; i < 35; ++i)
+        if (c >= 'A' && c <= 'Z' && altLetters[i] == c) return KeyCode(256 + 16 + i);
+    return 0;
+}
+// F1..F10
+constexpr KeyCode fkey(int n) { return KeyCode(keyF1 + n - 1); }
+
+extern KeyCode lastkey;
+extern KeyHook keyhook;
+// Layers getkey skips: 1 the slots' hooks, 2 their hot-spot groups, 4 scroll bars of
+// other windows; 255 the whole slot dispatch.
+extern std::uint16_t hotmask;
+// Last mouse position read: text cell (1-based) and driver pixels.
+extern std::uint8_t mouseColumn, mouseRow;
+extern std::int16_t mouseX, mouseY;
+
+struct HotSlot {
+    std::int8_t state = 0;  // 0 free, > 0 active, < 0 suspended
+    Window* window = nullptr;
+    ButtonBar* group = nullptr;
+    KeyHook hook = nullptr;
+};
+extern std::array<HotSlot, 8> hotslots;
+
+KeyCode getkey();
+KeyCode kbread();
+KeyCode msread();
+// Mouse driver services: 0 detect and reset, 1 show, 2 hide, 3 position and buttons,
+// 4 move to the stored cell, 5/6/7 left/middle/right press count, 8/9/10 release count.
+int mouse(int op);
+void mslimit(int op, int x1, int y1, int x2, int y2);
+int hotreg(Window* window, ButtonBar* group, KeyHook hook);  // slot 0..7, -1 when full
+void hotsuspend(int v);
+char altletter(KeyCode code);
+// The first element equal to code in a zero-terminated list, or null.
+const KeyCode* inkeys(const KeyCode* list, KeyCode code);
+
+// One clock tick (about 55 ms): the longest getkey blocks between polls.
+inline constexpr int tickMs = 55;
+// Shows the screen and blocks until input arrives or ms pass, for loops that poll the
+// mouse themselves (a held button, a dragged thumb) so that they never spin.
+void inputwait(int ms);
+
+#endif
