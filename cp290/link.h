@@ -1,0 +1,122 @@
+// The CP290 command layer: opens the serial port for one exchange, frames each command
+// with its synchronisation run and checksum, reads the answers under fixed time-outs and
+// leaves the outcome in linkstatus. It also owns the code tables of every CP290 byte.
+//
+// Every exchange follows one pattern:
+//
+//     linkopen();
+//     if (linkstatus == 0) {
+//         cpsetbase('A');                 // one or more commands
+//         ...                             // check linkstatus after each (< 0 = failed)
+//         linkclose();
+//     }
+//     if (linkstatus < 0) showmsg("Transfer Error...");
+//
+// Commands never retry and never hang: a missing status byte fails after at most 40
+// waits of 250 ms, a missing data byte after one wait of 500 ms, and a device that
+// vanishes mid-exchange fails the command at once. Every wait ends as soon as the byte
+// it waits for arrives.
+//
+// transfer_mode (core/records.h) is applied by the operations themselves, before they
+// call this layer: 1 -> do nothing at all; -1 -> show the wait message, then call
+// linktestpause(), which waits one second and sets linkstatus to 0 without touching
+// the port; 0 -> the exchange above. linktransferring() and linktestpause() spell it.
+#ifndef VANTOREL_CP290_LINK_H
+#define VANTOREL_CP290_LINK_H
+
+#include <array>
+#include <cstdint>
+
+// ---- link settings (set by the configuration load and the port setup) ----
+extern char linkPort;          // COM port digit '1'..'4'; initially '1'
+extern std::int16_t linkIrq;   // 0..15, or -1 for the port's default line; initially -1
+
+// ---- link state ----
+// Outcome of the last link step: -1 failure (port not opened, a byte missing in time,
+// device gone); 0 after a successful linkopen; else the last answer's status byte.
+extern std::int16_t linkstatus;
+// Running sum of bytes sent; its low 8 bits are a command's checksum.
+extern std::uint16_t cpsum;
+// The event memory as last read by cpgetevents; an empty slot reads as 8 zero bytes.
+using EventSlot = std::array<std::uint8_t, 8>;
+extern std::array<EventSlot, 128> EventImage;
+
+// ---- code tables ----
+// X-10 house code of 'A'..'P' (index 0..15), in the high nibble.
+inline constexpr std::array<std::uint8_t, 16> HouseCode = {
+    0x60, 0xE0, 0x20, 0xA0, 0x10, 0x90, 0x50, 0xD0,
+    0x70, 0xF0, 0x30, 0xB0, 0x00, 0x80, 0x40, 0xC0};
+// CP290 day bit of a weekday, index 0 = Sunday .. 6 = Saturday.
+inline constexpr std::array<std::uint8_t, 7> DayBit = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
+
+// Function codes (low nibble of a function byte).
+inline constexpr std::uint8_t FunctionOn = 2;
+inline constexpr std::uint8_t FunctionOff = 3;
+inline constexpr std::uint8_t FunctionDim = 5;
+// Event mode bytes.
+inline constexpr std::uint8_t ModeNormal = 8;
+inline constexpr std::uint8_t ModeRandom = 9;
+inline constexpr std::uint8_t ModeToday = 4;
+inline constexpr std::uint8_t ModeTomorrow = 2;
+
+// HouseCode byte of a letter 'A'..'P'; any other letter gives 0 (the code of 'M' is
+// also 0, so callers pass only valid letters).
+std::uint8_t housecode(char letter);
+// Letter of a whole house byte: 'A' + index of the first equal entry, 'Q' when none.
+char houseletter(std::uint8_t code);
+// Index 0..6 of a day byte holding exactly one day bit, 7 otherwise.
+std::int16_t dayindex(std::uint8_t daybyte);
+// Unit n (1..16) as its bit in its byte: 0x80 >> ((n - 1) mod 8). Units 1..8 live in
+// one byte, units 9..16 in another.
+constexpr std::uint8_t unitbit(int n) { return std::uint8_t(0x80 >> ((n - 1) & 7)); }
+
+// ---- link control ----
+// Hides the mouse pointer (see setlinkpointerhook), closes a port left open, opens the
+// port at 600 8N1 and discards every byte received before this exchange began, so that
+// a late answer of an earlier exchange is never taken for this one's status byte.
+// linkstatus := 0 or -1.
+void linkopen();
+// Closes the port if open (after the queued bytes have left the line, bounded), then
+// shows the mouse pointer again. After every exchange and once at program exit.
+void linkclose();
+
+// The mouse pointer is hidden around an exchange. The input layer installs a hook that
+// gets false before the port opens and true after it closes; it decides from its own
+// mouseShown whether anything needs hiding or showing. nullptr removes it.
+using LinkPointerHook = void (*)(bool visible);
+void setlinkpointerhook(LinkPointerHook hook);
+
+// transfer_mode helpers. linktransferring(): false in non-transfer mode (the operation
+// stops). linktestpause(): in test mode waits one second, sets linkstatus to 0 and
+// returns true (the operation skips its exchange); in full mode returns false at once.
+bool linktransferring();
+bool linktestpause();
+
+// ---- primitives ----
+void cpsend(std::uint8_t byte);     // cpsum += byte, then serput
+void cpsync();                      // sixteen 0xFF
+void cpwaitack();                   // status byte -> linkstatus, or -1 after 40 x 250 ms
+std::uint8_t cpbyte();              // next data byte; 500 ms wait; -1 status and 0 on time-out
+
+// ---- commands (outcome in linkstatus; outputs are written as their bytes arrive) ----
+void cpsetbase(char house);
+void cpdirect(std::uint8_t function, std::uint8_t level, char house, std::uint8_t units9to16,
+              std::uint8_t units1to8);
+void cpsetclock(std::int16_t day, std::int16_t hour, std::int16_t minute);
+// Sends nothing and leaves linkstatus alone for a slot outside 0..127.
+void cpputevent(std::int16_t slot, std::uint8_t daybyte, std::int16_t hour, std::int16_t minute,
+                std::uint8_t function, std::uint8_t level, std::uint8_t mode, char house,
+                std::uint8_t units9to16, std::uint8_t units1to8);
+void cpgetclock(std::int16_t& day, std::int16_t& hour, std::int16_t& minute, char& base);
+void cpgetevents();
+// The report the interface sends after executing a direct command.
+void cpreport(std::uint8_t& function, char& house, char& base, std::uint8_t& units9to16,
+              std::uint8_t& units1to8);
+
+// ---- timing of the waits (bounds never change; exposed for tests and documentation) ----
+inline constexpr int AckPolls = 40;       // empty looks before the status byte is missed
+inline constexpr int AckPollMs = 250;     // longest wait after each empty look
+inline constexpr int ByteWaitMs = 500;    // one wait for a missing data byte
+inline constexpr int TestPauseMs = 1000;  // test transfer mode's stand-in for an exchange
+
+#endif
