@@ -5,20 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 namespace platform {
 namespace {
 
 std::string the_program_dir;
 
-std::optional<std::string> read_fd_all(int fd) {
+std::optional<std::string> read_fd_all(int fd, std::size_t max_bytes) {
     std::string out;
     char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+    while (out.size() < max_bytes) {
+        ssize_t n = ::read(fd, buf, std::min(sizeof buf, max_bytes - out.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -67,10 +69,15 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> read_file(const std::string& path) {
+bool is_directory(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    auto out = read_fd_all(fd);
+    auto out = read_fd_all(fd, max_bytes);
     ::close(fd);
     return out;
 }
@@ -87,13 +94,25 @@ std::optional<std::string> read_text_file(const std::string& path) {
     return out;
 }
 
-int write_file_atomic(const std::string& path, std::string_view bytes) {
-    std::string tmp = dir_of(path) + ".vantorel-XXXXXX";
+int write_file_atomic(const std::string& path, std::string_view bytes, WriteStage* failed_at) {
+    WriteStage stage_unused = WriteStage::none;
+    WriteStage& stage = failed_at ? *failed_at : stage_unused;
+    stage = WriteStage::none;
+    // Replacing a symbolic link would cut it; write where it points instead.
+    std::string target = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    std::string tmp = dir_of(target) + ".vantorel-XXXXXX";
     int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return errno ? errno : EIO;
+    if (fd < 0) {
+        stage = WriteStage::create;
+        return errno ? errno : EIO;
+    }
     // Keep the permissions of the file we replace; a new file gets the usual 0666 & umask.
     struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::stat(target.c_str(), &st) == 0) {
         ::fchmod(fd, st.st_mode & 07777);
     } else {
         mode_t mask = ::umask(0);
@@ -113,9 +132,41 @@ int write_file_atomic(const std::string& path, std::string_view bytes) {
     }
     if (!err && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err) ::unlink(tmp.c_str());
-    return err;
+    if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(tmp.c_str());
+        stage = WriteStage::write;
+        return err;
+    }
+    // Make the rename itself durable; a directory that cannot be synced is no failure.
+    std::string dir = dir_of(target);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return 0;
+}
+
+std::string resolve_name_nocase(const std::string& dir, std::string_view name) {
+    std::string exact = dir + std::string(name);
+    if (file_exists(exact)) return exact;
+    std::string d = dir.empty() ? std::string(".") : dir;
+    std::string found;
+    if (DIR* h = ::opendir(d.c_str())) {
+        while (dirent* e = ::readdir(h)) {
+            std::string_view entry = e->d_name;
+            if (entry.size() != name.size()) continue;
+            bool same = true;
+            for (size_t i = 0; i < entry.size() && same; ++i) same = fold(entry[i]) == fold(name[i]);
+            if (same) {
+                found = std::string(entry);
+                break;
+            }
+        }
+        ::closedir(h);
+    }
+    return found.empty() ? exact : dir + found;
 }
 
 bool wildcard_match(std::string_view pat, std::string_view name) {

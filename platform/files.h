@@ -23,16 +23,29 @@ std::string executable_dir(std::string_view argv0);
 // Length in bytes; 0 when the file cannot be opened (as the callers expect).
 std::int64_t file_length(const std::string& path);
 bool file_exists(const std::string& path);
+bool is_directory(const std::string& path);
 
-// Binary read of the whole file; nullopt when it cannot be opened or read.
-std::optional<std::string> read_file(const std::string& path);
+// Binary read of the whole file, or of its first max_bytes; nullopt when it cannot be
+// opened or read.
+std::optional<std::string> read_file(const std::string& path,
+                                     std::size_t max_bytes = std::string::npos);
 // Text-mode read: CR LF becomes LF.
 std::optional<std::string> read_text_file(const std::string& path);
 
+// Which step of write_file_atomic failed: the temporary file could not be created, or
+// writing, flushing or renaming it failed.
+enum class WriteStage { none, create, write };
+
 // Writes the bytes to a temporary file in the same directory, checks every write, the
-// flush and the close, then renames it over path. The old file is untouched on failure.
-// Returns 0 on success, else the errno of the first failure.
-int write_file_atomic(const std::string& path, std::string_view bytes);
+// flush and the close, then renames it over path (over the target of a symbolic link).
+// The old file is untouched on failure. Returns 0 on success, else the errno of the
+// first failure; failed_at (when given) tells which step it was.
+int write_file_atomic(const std::string& path, std::string_view bytes,
+                      WriteStage* failed_at = nullptr);
+
+// dir + the name of an existing entry of dir equal to name ignoring case (an exact
+// match preferred), or dir + name when there is none.
+std::string resolve_name_nocase(const std::string& dir, std::string_view name);
 
 // Case-insensitive DOS wildcard match ('*' any run, '?' one character).
 bool wildcard_match(std::string_view pattern, std::string_view name);

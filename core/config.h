@@ -1,0 +1,137 @@
+// The configuration record VNTRL.CFG: 295 bytes, the same in memory and on disk,
+// little-endian integers, blank-padded texts. Fields are reached only through the
+// typed descriptors below, whose offsets are checked at compile time to tile the record.
+#ifndef VANTOREL_CORE_CONFIG_H
+#define VANTOREL_CORE_CONFIG_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "calendar/datetime.h"
+#include "calendar/sun.h"
+#include "video/roles.h"
+
+inline constexpr std::size_t configSize = 295;
+inline constexpr std::string_view configFileName = "VNTRL.CFG";
+inline constexpr std::int16_t configVersion = 200;
+
+// Field kinds: the descriptor's type fixes the field's size and how it is read.
+struct CfgI16 { std::uint16_t offset; };                        // signed 16-bit, little-endian
+struct CfgByte { std::uint16_t offset; };                       // one byte (a digit, letter or binary)
+struct CfgText { std::uint16_t offset; std::uint16_t width; };  // blank-padded text
+struct CfgDate { std::uint16_t offset; };                       // CalendarDate, 4 signed bytes
+struct CfgPalette { std::uint16_t offset; };                    // 52 attribute bytes
+
+namespace cfg {
+inline constexpr CfgI16 version{0};
+inline constexpr CfgByte port{2};              // '1'..'4'
+inline constexpr CfgByte baseHouse{3};         // 'A'..'P'
+inline constexpr CfgByte irq{4};               // 0..15, binary
+inline constexpr CfgByte displayKind{5};       // kind in effect when last loaded; 99 none yet
+inline constexpr CfgText ownerTag{6, 8};
+inline constexpr CfgText fileName{14, 8};      // current timer file stem
+inline constexpr CfgText spare22{22, 67};
+inline constexpr CfgText printerPort{89, 12};
+inline constexpr CfgText lineTerminator{101, 6};  // NUL-terminated
+inline constexpr CfgText setupString{107, 25};
+inline constexpr CfgByte linesPerPage{132};    // 0 continuous, else 10..199
+inline constexpr CfgByte dateOrder{133};       // 'M', 'D', 'Y'
+inline constexpr CfgByte dateSeparator{134};
+inline constexpr CfgI16 zoomed{135};
+inline constexpr CfgByte activeView{137};      // 'u' / 'e'
+inline constexpr CfgByte outputMethod{138};    // 0..2
+inline constexpr CfgByte cursorSize{139};      // 0 normal, 1 large
+inline constexpr CfgByte shadows{140};         // 0 off, 1 on
+inline constexpr CfgPalette palette{141};
+inline constexpr CfgPalette altPalette{193};
+inline constexpr CfgI16 latitude{245};         // minutes of arc, North positive
+inline constexpr CfgI16 longitude{247};        // minutes of arc, West positive
+inline constexpr CfgI16 gmtOffset{249};        // minutes, local = UTC + value
+inline constexpr CfgI16 sunriseAdjust{251};    // minutes
+inline constexpr CfgI16 sunsetAdjust{253};     // minutes
+inline constexpr CfgI16 advanceDays{255};
+inline constexpr CfgByte daylightSaving{257};  // 'Y' / 'N'
+inline constexpr CfgByte eventLocationColumn{258};     // 0..35, 0 none
+inline constexpr CfgByte eventDescriptionColumn{259};  // 0..35, 0 none
+inline constexpr CfgDate lastDownloadDate{260};
+inline constexpr CfgDate lastSunDate{264};
+inline constexpr CfgText lastDownloadFile{268, 8};     // blank = none
+inline constexpr CfgByte spare276{276};
+inline constexpr CfgByte lastBatchMode{277};   // 'Y' / 'N'
+inline constexpr CfgByte lastEventCount{278};  // binary
+inline constexpr CfgText spare279{279, 16};
+}  // namespace cfg
+
+struct ConfigRecord {
+    std::array<std::uint8_t, configSize> bytes{};
+
+    std::int16_t get(CfgI16 f) const;
+    void set(CfgI16 f, std::int16_t v);
+    std::uint8_t get(CfgByte f) const { return bytes[f.offset]; }
+    void set(CfgByte f, std::uint8_t v) { bytes[f.offset] = v; }
+    char ch(CfgByte f) const { return char(bytes[f.offset]); }
+    std::string_view get(CfgText f) const;
+    void set(CfgText f, std::string_view text);  // cut to width, blank-padded
+    CalendarDate get(CfgDate f) const;
+    void set(CfgDate f, CalendarDate d);
+    Palette52 get(CfgPalette f) const;
+    void set(CfgPalette f, const Palette52& p);
+    // Fields 245..257 as the sun calculation takes them.
+    LocationData location() const;
+    void set_location(const LocationData& l);
+};
+
+// The record the whole program reads and changes in place.
+extern ConfigRecord config;
+
+// The defaults used when there is no configuration file. The daylight-saving flag
+// follows whether the given day falls in daylight saving time.
+ConfigRecord default_config(const CalendarDate& today);
+
+enum class ConfigStatus {
+    ok,          // read from the file
+    defaults,    // no file, or an empty one
+    openError,   // "Open Error: CFG File"
+    readError,   // "Read Error: CFG File" (shorter than 295 bytes)
+    badVersion,  // "Invalid CFG file version"
+    createError, // "CFG File Open Error"
+    writeError,  // "CFG File Write Error"
+};
+// The fatal message of a failed status; empty for ok and defaults.
+std::string_view config_status_text(ConfigStatus s);
+
+// Reads the file into out, or fills it with the defaults. Reports nothing; on an error
+// out is left as it was.
+ConfigStatus read_config_file(const std::string& path, ConfigRecord& out);
+// Writes the record without ever truncating the old file first.
+ConfigStatus write_config_file(const std::string& path, const ConfigRecord& record);
+
+// Start-up: read or default VNTRL.CFG in the program directory, then apply it. A bad
+// file is a fatal error; the status comes back only while fatalenabled is 0, and then
+// nothing has been applied.
+ConfigStatus load_config();
+// File Exit: store VNTRL.CFG. A failure is fatal (status returned while fatalenabled 0).
+ConfigStatus save_config();
+
+// Hands the record's settings to the subsystems that run on them: linkPort and linkIrq
+// (cp290/link.h), the date texts' order and separator, the current file stem, the pane
+// flags zoomed and active_view, today's sun times (which also set today_date) and the
+// event display widths.
+void apply_config();
+// Copies the run-time state kept in the record back into it (pane flags), as saving does.
+void store_run_state();
+
+// The current timer file stem: field 14 without its trailing blanks.
+std::string current_file_stem();
+void set_current_file_stem(std::string_view stem);
+
+// Characters of a unit's description and location copied into an event's units text,
+// from the event display columns (fields 259 and 258).
+extern int event_description_width;
+extern int event_location_width;
+void set_event_display_widths(int descriptionColumn, int locationColumn);
+
+#endif

@@ -1,0 +1,146 @@
+#include "core/records.h"
+
+#include <algorithm>
+
+namespace {
+
+template <std::size_t N>
+constexpr bool tiles_record(const std::array<Field, N>& fields) {
+    int next = 0;
+    for (const Field& f : fields) {
+        if (f.offset != next || f.width == 0) return false;
+        next += f.width;
+    }
+    return next == int(recordSize);
+}
+
+static_assert(tiles_record(unitf::all), "unit record fields must tile 65 bytes");
+static_assert(tiles_record(eventf::all), "event record fields must tile 65 bytes");
+
+Record row_of_kind(char kind) {
+    Record r = blank_record();
+    r[0] = kind;
+    set_field(r, unitf::tag, formatTag);
+    r[63] = '\r';
+    r[64] = '\n';
+    return r;
+}
+
+// The unit number of a unit row: bytes 52..53 read as a number, the way atoi reads
+// them (leading blanks skipped, digits up to the first non-digit); 0 when none.
+int unit_number(const UnitRecord& u) {
+    int i = unitf::unit.offset;
+    const int end = unitf::unit.offset + unitf::unit.width;
+    while (i < end && u[i] == ' ') ++i;
+    int n = 0;
+    for (; i < end && u[i] >= '0' && u[i] <= '9'; ++i) n = n * 10 + (u[i] - '0');
+    return n;
+}
+
+}  // namespace
+
+UnitTable unit_table{};
+EventTable event_table{};
+namespace {
+TableCursor pane_cursor(char* items) {
+    TableCursor c;
+    c.items = items;
+    c.count = 0;
+    c.mouseMode = 'Y';
+    c.itemSize = recordSize;
+    c.width = 76;
+    c.height = 6;
+    c.top = 0;
+    c.current = 0;
+    c.frameFlags = 0x800;
+    c.placement = 0;
+    c.windowMode = 1;
+    c.title = "";
+    c.excluded = nullptr;
+    c.maskBits = 255;
+    c.drawLine = nullptr;
+    c.readKey = nullptr;
+    c.window = nullptr;
+    return c;
+}
+}  // namespace
+
+TableCursor unit_cursor = pane_cursor(unit_table[0].data());
+TableCursor event_cursor = pane_cursor(event_table[0].data());
+UnitMarks unit_marks{};
+EventUnitLink event_unit_link{};
+
+std::int16_t file_changed = 0;
+std::int16_t events_changed = 0;
+char active_view = 'u';
+std::int16_t zoomed = 0;
+std::int16_t redraw = 0;
+std::int16_t transfer_mode = 0;
+CalendarDate today_date{};
+std::array<char, 8> today_text{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+std::int16_t today_weekday = 0;
+
+std::string_view field(const Record& r, Field f) { return {r.data() + f.offset, f.width}; }
+
+void set_field(Record& r, Field f, std::string_view text) {
+    for (int i = 0; i < f.width; ++i) r[f.offset + i] = i < int(text.size()) ? text[i] : ' ';
+}
+
+Record blank_record() {
+    Record r;
+    r.fill(' ');
+    return r;
+}
+
+UnitRecord blank_unit_row() { return row_of_kind('u'); }
+EventRecord blank_event_row() { return row_of_kind('e'); }
+
+Record* active_table() { return active_view == 'e' ? event_table.data() : unit_table.data(); }
+TableCursor& active_cursor() { return active_view == 'e' ? event_cursor : unit_cursor; }
+
+bool is_dated(const EventRecord& e) { return e[1] >= '0' && e[1] <= '9'; }
+
+void clear_tables() {
+    for (int i = 0; i < maxRows; ++i) {
+        unit_table[i] = blank_record();
+        event_table[i] = blank_record();
+    }
+    unit_marks.fill(0);
+    event_unit_link.fill(-1);
+    unit_cursor.count = 0;
+    event_cursor.count = 0;
+}
+
+void relink_events() {
+    // Counts come from outside (files, other commands); never trust them past the table.
+    const int units = std::clamp<int>(unit_cursor.count, 0, maxRows);
+    const int events = std::clamp<int>(event_cursor.count, 0, maxRows);
+    for (int i = 0; i < events; ++i) {
+        const EventRecord& e = event_table[i];
+        std::int16_t& link = event_unit_link[i];
+        link = -1;
+        const char h = e[eventf::house.offset];
+        const char g = e[32];
+        if (h == ' ' || (h == '*' && g == ' ')) continue;
+        int addressees = 0;
+        for (int k = 0; k < eventf::units.width && addressees < 2; ++k)
+            if (e[eventf::units.offset + k] != ' ') ++addressees;
+        if (addressees != 1) continue;
+        for (int u = 0; u < units; ++u) {
+            const UnitRecord& r = unit_table[u];
+            if (r[unitf::house.offset] != h) continue;
+            bool match;
+            if (h == '*') {
+                match = r[53] == g;
+            } else {
+                const int n = unit_number(r);
+                match = n >= 1 && n <= 16 && e[eventf::units.offset + n - 1] != ' ';
+            }
+            if (match) {
+                link = std::int16_t(u);
+                break;
+            }
+        }
+    }
+    for (int i = events; i < maxRows; ++i) event_unit_link[i] = -1;
+}

@@ -1,0 +1,125 @@
+// The unit and event tables: 65-byte text records, their field layout, the two tables
+// with their bookkeeping cursors, the unit marks, the event-to-unit link and the
+// application-wide flags every part of the program shares.
+#ifndef VANTOREL_CORE_RECORDS_H
+#define VANTOREL_CORE_RECORDS_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "calendar/datetime.h"
+#include "tui/picklist.h"
+
+inline constexpr std::size_t recordSize = 65;
+inline constexpr int tableSlots = 256;
+inline constexpr int maxRows = 255;      // rows 0..254
+inline constexpr int workingSlot = 255;  // the record editor's copy, never a row
+
+// Fixed-width, blank-padded, never NUL-terminated; byte 0 says which kind it is.
+using Record = std::array<char, recordSize>;
+using UnitRecord = Record;
+using EventRecord = Record;
+using UnitTable = std::array<UnitRecord, tableSlots>;
+using EventTable = std::array<EventRecord, tableSlots>;
+
+struct Field {
+    std::uint8_t offset;
+    std::uint8_t width;
+};
+
+// A record's fields, in byte order; the static_asserts in records.cpp check that each
+// list tiles the 65 bytes exactly, so an offset cannot drift.
+namespace unitf {
+inline constexpr Field kind{0, 1};
+inline constexpr Field location{1, 25};
+inline constexpr Field description{26, 25};
+inline constexpr Field house{51, 1};   // 'A'..'P', '*' group row, ' ' unset
+inline constexpr Field unit{52, 2};    // " 1".."16"; a group row has ' ' and the letter
+inline constexpr Field groups{54, 7};  // up to seven group letters
+inline constexpr Field tag{61, 2};     // "20"
+inline constexpr Field lineEnd{63, 2};
+inline constexpr std::array all{kind, location, description, house, unit, groups, tag, lineEnd};
+}  // namespace unitf
+
+namespace eventf {
+inline constexpr Field kind{0, 1};
+inline constexpr Field days{1, 7};      // "SMTWRFS" weekly, or date text + "  "/"++"
+inline constexpr Field daysPad{8, 1};
+inline constexpr Field hour{9, 2};      // "01".."12", or sign and digit for sun-relative
+inline constexpr Field minute{11, 2};
+inline constexpr Field meridiem{13, 2}; // "AM"/"PM" or a sun code
+inline constexpr Field spare15{15, 1};
+inline constexpr Field level{16, 3};    // "ON ", "OFF", " 7%".."99%", "100"
+inline constexpr Field spare19{19, 2};
+inline constexpr Field mode{21, 6};     // "Normal" / "Random"
+inline constexpr Field house{27, 1};    // 'A'..'P', '*' group event, ' ' empty
+inline constexpr Field spare28{28, 3};
+inline constexpr Field units{31, 16};   // 'Y' per addressed unit; group: letter at 32
+inline constexpr Field spare47{47, 13};
+inline constexpr Field freeze{60, 1};   // 'Y' frozen
+inline constexpr Field tag{61, 2};
+inline constexpr Field lineEnd{63, 2};
+inline constexpr std::array all{kind,   days,  daysPad, hour,    minute,  meridiem,
+                                spare15, level, spare19, mode,    house,   spare28,
+                                units,   spare47, freeze, tag,    lineEnd};
+}  // namespace eventf
+
+inline constexpr std::string_view formatTag = "20";
+
+std::string_view field(const Record& r, Field f);
+// Stores text in the field, cut to its width and blank-padded.
+void set_field(Record& r, Field f, std::string_view text);
+
+// 65 blanks: what an unused slot holds.
+Record blank_record();
+// A new row as insert makes it: blanks, the kind byte, the tag and CR LF.
+UnitRecord blank_unit_row();
+EventRecord blank_event_row();
+
+// One table's bookkeeping is at the same time the pick-list descriptor of its pane.
+// The panes use: items = the table's first slot, mouseMode 'Y', itemSize 65, width 76,
+// height 6 (16 zoomed, set when drawn), frameFlags 0x800 (no frame, vertical bar),
+// placement 0, windowMode 1 (no saved screen, kept open), no title or excluded keys,
+// maskBits 255. count is the table's row count everywhere in the program; current may
+// equal count, the "<End>" position.
+using TableCursor = PickList;
+
+using UnitMarks = std::array<std::uint8_t, maxRows>;
+using EventUnitLink = std::array<std::int16_t, maxRows>;
+
+extern UnitTable unit_table;
+extern EventTable event_table;
+extern TableCursor unit_cursor;
+extern TableCursor event_cursor;
+extern UnitMarks unit_marks;
+extern EventUnitLink event_unit_link;
+
+// Application state.
+extern std::int16_t file_changed;
+extern std::int16_t events_changed;
+extern char active_view;             // 'u' or 'e'
+extern std::int16_t zoomed;
+extern std::int16_t redraw;          // 0 nothing, 1 rebuild panes, 9 rebuild the screen
+extern std::int16_t transfer_mode;   // 0 full, 1 non-transfer (N), -1 test (XX)
+extern CalendarDate today_date;
+extern std::array<char, 8> today_text;
+extern std::int16_t today_weekday;   // 0 = Sunday
+
+// The active table and its cursor, as named by active_view.
+Record* active_table();
+TableCursor& active_cursor();
+
+// Recomputes event_unit_link for every event row: the unit row describing an event's
+// single addressee, or -1.
+void relink_events();
+
+// Both tables empty: rows 0..254 blank, counts 0, all marks cleared. Slot 255 is left
+// alone (the record editor may be holding a row there).
+void clear_tables();
+
+// A days field whose first byte is a digit holds a date (one-shot event).
+bool is_dated(const EventRecord& e);
+
+#endif

@@ -1,0 +1,148 @@
+#include "core/timerfile.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/config.h"
+#include "core/messages.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::string_view fileOpenError = "File Open Error";
+constexpr std::string_view invalidFile = "Invalid File";
+constexpr std::string_view convertedNote = " Version 1 File Converted to 2.0 Format ";
+
+// A file that loads holds at most 255 records of each kind; anything longer is refused
+// anyway, so there is no reason to read more of it than this.
+constexpr std::size_t maxLoadableBytes = std::size_t(2 * maxRows + 1) * recordSize;
+
+bool has_version2_tag(const Record& r) { return field(r, eventf::tag) == formatTag; }
+
+// The stem compared the way the configuration stores it: 8 characters, blank-padded.
+std::string padded_stem(std::string_view stem) {
+    std::string s(stem.substr(0, 8));
+    s.resize(8, ' ');
+    return s;
+}
+
+}  // namespace
+
+bool valid_timer_stem(std::string_view stem) {
+    if (stem.empty() || stem.size() > 8 || stem == "." || stem == "..") return false;
+    for (char c : stem) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u == 0x7F || c == '/' || c == '\\') return false;
+    }
+    return true;
+}
+
+std::string timer_file_path(std::string_view stem) {
+    return platform::resolve_name_nocase(platform::program_dir(),
+                                         std::string(stem) + std::string(timerFileExtension));
+}
+
+EventRecord convert_version1_event(const EventRecord& v) {
+    EventRecord r = v;
+    r[15] = ' ';
+    r[19] = ' ';
+    r[20] = ' ';
+    set_field(r, eventf::level, "   ");
+    if (v[15] == 'D') {
+        r[16] = v[19];
+        r[17] = v[20];
+        r[18] = '%';
+        if (v[18] == '1') set_field(r, eventf::level, "100");
+    } else {
+        r[16] = v[15];
+        r[17] = v[16];
+        r[18] = v[17];
+    }
+    std::fill(r.begin() + 28, r.begin() + 61, ' ');
+    for (int i = 0; i < 16; ++i)
+        if (v[28 + 2 * i] != ' ') r[eventf::units.offset + i] = 'Y';
+    if (v[60] == '9') r[eventf::freeze.offset] = 'Y';
+    set_field(r, eventf::tag, formatTag);
+    return r;
+}
+
+TimerLoad load_timer_file(std::string_view stem) {
+    file_changed = 0;
+    redraw = 1;
+    if (padded_stem(stem) != config.get(cfg::lastDownloadFile)) events_changed = 1;
+    clear_tables();
+
+    if (!valid_timer_stem(stem)) {
+        // Only a name that stays inside the program directory is ever opened.
+        core_showmsg(fileOpenError, roleErrors);
+        relink_events();
+        return TimerLoad::openError;
+    }
+    const std::string path = timer_file_path(stem);
+    const std::int64_t records = platform::file_length(path) / std::int64_t(recordSize);
+    if (records == 0) {
+        relink_events();
+        return TimerLoad::empty;
+    }
+    const auto bytes = platform::read_file(path, maxLoadableBytes);
+    if (!bytes) {
+        core_showmsg(fileOpenError, roleErrors);
+        relink_events();
+        return TimerLoad::openError;
+    }
+
+    // The length said how many records there are; the file may have shrunk since, and
+    // only whole records are taken.
+    const std::size_t n = std::min<std::size_t>(std::size_t(records), bytes->size() / recordSize);
+    bool converted = false;
+    bool invalid = false;
+    for (std::size_t i = 0; i < n && !invalid; ++i) {
+        Record r;
+        std::copy_n(bytes->data() + i * recordSize, recordSize, r.begin());
+        if (r[0] == 'u' && unit_cursor.count < maxRows) {
+            if (r[61] == ' ') set_field(r, unitf::tag, formatTag);
+            unit_table[unit_cursor.count++] = r;
+        } else if (r[0] == 'e' && event_cursor.count < maxRows) {
+            if (!has_version2_tag(r)) {
+                r = convert_version1_event(r);
+                file_changed = 1;
+                converted = true;
+            }
+            event_table[event_cursor.count++] = r;
+        } else {
+            // An unknown kind, or a 256th row of one kind: this program never wrote it,
+            // and keeping part of it would lose the rest at the next save unannounced.
+            invalid = true;
+        }
+    }
+    if (invalid) {
+        core_showmsg(invalidFile, roleErrors);
+        clear_tables();
+        converted = false;
+    }
+    relink_events();
+    if (invalid) return TimerLoad::invalid;
+    if (converted) {
+        core_showmsg(convertedNote, roleMessages);
+        return TimerLoad::converted;
+    }
+    return TimerLoad::loaded;
+}
+
+bool save_timer_file(std::string_view stem) {
+    core_waitmsg(" Saving File... ");
+    const int units = std::clamp<int>(unit_cursor.count, 0, maxRows);
+    const int events = std::clamp<int>(event_cursor.count, 0, maxRows);
+    std::string bytes;
+    bytes.reserve(std::size_t(units + events) * recordSize);
+    for (int i = 0; i < units; ++i) bytes.append(unit_table[i].data(), recordSize);
+    for (int i = 0; i < events; ++i) bytes.append(event_table[i].data(), recordSize);
+
+    const bool ok = valid_timer_stem(stem) &&
+                    platform::write_file_atomic(timer_file_path(stem), bytes) == 0;
+    if (ok) file_changed = 0;
+    else core_showmsg(fileOpenError, roleErrors);
+    redraw = 1;
+    core_waitclose();
+    return ok;
+}

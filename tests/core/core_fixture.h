@@ -1,0 +1,158 @@
+// Shared set-up of the core tests: a private program directory, empty tables, the
+// default configuration, and the messages the core shows, captured.
+#ifndef VANTOREL_TESTS_CORE_FIXTURE_H
+#define VANTOREL_TESTS_CORE_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/config.h"
+#include "core/messages.h"
+#include "core/records.h"
+#include "dialogs/fatal.h"
+#include "platform/files.h"
+
+namespace coretest {
+
+struct Shown {
+    std::string text;
+    ColourRole role;
+    bool operator==(const Shown&) const = default;
+};
+
+inline std::vector<Shown>& shown() {
+    static std::vector<Shown> v;
+    return v;
+}
+inline void record_message(std::string_view text, ColourRole role) {
+    shown().push_back({std::string(text), role});
+}
+
+class TempDir {
+public:
+    TempDir() {
+        static std::mt19937_64 rng{std::random_device{}()};
+        path_ = std::filesystem::temp_directory_path() /
+                ("vantorel-test-" + std::to_string(rng()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string str() const { return path_.string() + "/"; }
+    std::string file(std::string_view name) const { return str() + std::string(name); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename());
+        return out;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void write_bytes(const std::string& path, std::string_view bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+inline std::string read_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// Makes every file write of this process beyond `limit` bytes fail (EFBIG), even as
+// root, for the life of the scope: the way to make a save fail half-way.
+class WriteLimit {
+public:
+    explicit WriteLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved_;
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~WriteLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    WriteLimit(const WriteLimit&) = delete;
+    WriteLimit& operator=(const WriteLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+inline std::string str(const Record& r) { return {r.data(), r.size()}; }
+
+// A unit row: house letter and unit text (" 3", or " C" for a group row).
+inline UnitRecord unit_row(char house, std::string_view unit, std::string_view location = "") {
+    UnitRecord u = blank_unit_row();
+    set_field(u, unitf::location, location);
+    set_field(u, unitf::house, std::string_view(&house, 1));
+    set_field(u, unitf::unit, unit);
+    return u;
+}
+
+// An event row for a house with the 16 unit bytes given ("  Y" = unit 3).
+inline EventRecord event_row(char house, std::string_view units) {
+    EventRecord e = blank_event_row();
+    set_field(e, eventf::days, "SMTWRFS");
+    set_field(e, eventf::hour, "07");
+    set_field(e, eventf::minute, "30");
+    set_field(e, eventf::meridiem, "PM");
+    set_field(e, eventf::level, "ON ");
+    set_field(e, eventf::mode, "Normal");
+    set_field(e, eventf::house, std::string_view(&house, 1));
+    set_field(e, eventf::units, units);
+    return e;
+}
+
+inline void set_units(std::initializer_list<UnitRecord> rows) {
+    int i = 0;
+    for (const auto& r : rows) unit_table[i++] = r;
+    unit_cursor.count = std::int16_t(i);
+}
+inline void set_events(std::initializer_list<EventRecord> rows) {
+    int i = 0;
+    for (const auto& r : rows) event_table[i++] = r;
+    event_cursor.count = std::int16_t(i);
+}
+
+class CoreTest : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    void SetUp() override {
+        platform::set_program_dir(dir.str());
+        shown().clear();
+        core_showmsg = record_message;
+        fatalenabled = 1;
+        clear_tables();
+        file_changed = events_changed = zoomed = redraw = transfer_mode = 0;
+        active_view = 'u';
+        config = default_config(CalendarDate{20, 26, 12, 10});
+    }
+    void TearDown() override {
+        reset_core_messages();
+        fatalenabled = 1;
+        platform::set_program_dir("");
+    }
+};
+
+}  // namespace coretest
+
+#endif

@@ -1,0 +1,230 @@
+#include <string>
+
+#include "core/timerfile.h"
+#include "core_fixture.h"
+
+namespace {
+using namespace coretest;
+
+class TimerFile : public CoreTest {
+protected:
+    std::string path() const { return dir.file("VNTRL.TIM"); }
+    void write(std::string_view bytes) const { write_bytes(path(), bytes); }
+};
+
+// A version-1 event: level in 15..20, unit slots of two bytes from 28, freeze '9'.
+EventRecord v1_event(std::string_view level15to20, std::string_view slots, char freeze) {
+    EventRecord e = event_row('B', "");
+    for (std::size_t i = 0; i < 6; ++i) e[15 + i] = i < level15to20.size() ? level15to20[i] : ' ';
+    for (int i = 28; i < 60; ++i) e[i] = i - 28 < int(slots.size()) ? slots[i - 28] : ' ';
+    e[60] = freeze;
+    e[61] = ' ';
+    e[62] = ' ';
+    return e;
+}
+
+TEST_F(TimerFile, LoadsUnitsAndEventsOfVersion2) {
+    const UnitRecord u = unit_row('A', " 1", "Hall");
+    const EventRecord e = event_row('A', "Y");
+    write(str(e) + str(u));  // order in the file does not matter
+    file_changed = 1;
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::loaded);
+    EXPECT_EQ(unit_cursor.count, 1);
+    EXPECT_EQ(event_cursor.count, 1);
+    EXPECT_EQ(str(unit_table[0]), str(u));
+    EXPECT_EQ(str(event_table[0]), str(e));
+    EXPECT_EQ(event_unit_link[0], 0);
+    EXPECT_EQ(file_changed, 0);
+    EXPECT_EQ(redraw, 1);
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(TimerFile, TrailingFragmentIsIgnored) {
+    write(str(unit_row('A', " 1")) + std::string(35, 'x'));  // 100 bytes
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::loaded);
+    EXPECT_EQ(unit_cursor.count, 1);
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(TimerFile, UnitRowWithoutTagGetsIt) {
+    UnitRecord u = unit_row('A', " 1");
+    u[61] = ' ';
+    u[62] = ' ';
+    write(str(u));
+    load_timer_file("VNTRL");
+    EXPECT_EQ(field(unit_table[0], unitf::tag), "20");
+    EXPECT_EQ(file_changed, 0);
+}
+
+TEST_F(TimerFile, ConvertsVersion1Events) {
+    struct Case {
+        const char* name;
+        EventRecord v1;
+        std::string level;
+        std::string units;
+        char freeze;
+    };
+    const Case cases[] = {
+        {"dim 40", v1_event("D  040", "", ' '), "40%", std::string(16, ' '), ' '},
+        {"dim 100", v1_event("D  140", "", ' '), "100", std::string(16, ' '), ' '},
+        {"on", v1_event("ON    ", "", ' '), "ON ", std::string(16, ' '), ' '},
+        {"off, frozen", v1_event("OFF   ", "", '9'), "OFF", std::string(16, ' '), 'Y'},
+        {"slots 1 and 4", v1_event("ON    ", "01    04", ' '), "ON ", "Y  Y            ", ' '},
+        {"slot 16", v1_event("ON    ", std::string(30, ' ') + "16", ' '), "ON ",
+         "               Y", ' '},
+    };
+    for (const Case& c : cases) {
+        const EventRecord r = convert_version1_event(c.v1);
+        EXPECT_EQ(field(r, eventf::level), c.level) << c.name;
+        EXPECT_EQ(field(r, eventf::units), c.units) << c.name;
+        EXPECT_EQ(r[60], c.freeze) << c.name;
+        EXPECT_EQ(r[15], ' ') << c.name;
+        EXPECT_EQ(field(r, eventf::spare19), "  ") << c.name;
+        EXPECT_EQ(field(r, eventf::spare28), "   ") << c.name;
+        EXPECT_EQ(field(r, eventf::spare47), std::string(13, ' ')) << c.name;
+        EXPECT_EQ(field(r, eventf::tag), "20") << c.name;
+        // Everything else keeps its version-2 meaning.
+        EXPECT_EQ(std::string(r.data(), 15), std::string(c.v1.data(), 15)) << c.name;
+        EXPECT_EQ(field(r, eventf::mode), field(c.v1, eventf::mode)) << c.name;
+        EXPECT_EQ(r[27], c.v1[27]) << c.name;
+        EXPECT_EQ(field(r, eventf::lineEnd), "\r\n") << c.name;
+    }
+}
+
+TEST_F(TimerFile, LoadingAVersion1FileSaysSoAndMarksItChanged) {
+    write(str(unit_row('B', " 4")) + str(v1_event("D  040", "      04", ' ')));
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::converted);
+    EXPECT_EQ(field(event_table[0], eventf::level), "40%");
+    EXPECT_EQ(event_unit_link[0], 0);
+    EXPECT_EQ(file_changed, 1);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0], (Shown{" Version 1 File Converted to 2.0 Format ", roleMessages}));
+}
+
+TEST_F(TimerFile, UnknownKindEmptiesBothTables) {
+    Record bad = unit_row('A', " 2");
+    bad[0] = 'x';
+    write(str(unit_row('A', " 1")) + str(event_row('A', "Y")) + str(bad) +
+          str(unit_row('A', " 3")));
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::invalid);
+    EXPECT_EQ(unit_cursor.count, 0);
+    EXPECT_EQ(event_cursor.count, 0);
+    EXPECT_EQ(str(unit_table[0]), std::string(65, ' '));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0], (Shown{"Invalid File", roleErrors}));
+}
+
+TEST_F(TimerFile, InvalidAfterAConversionForgetsIt) {
+    Record bad = blank_record();
+    write(str(v1_event("ON    ", "01", ' ')) + str(bad));
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::invalid);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, "Invalid File");
+}
+
+TEST_F(TimerFile, FullTablesLoadAndOneRowMoreIsRefused) {
+    std::string bytes;
+    for (int i = 0; i < maxRows; ++i) bytes += str(unit_row('A', " 1")) + str(event_row('A', "Y"));
+    write(bytes);
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::loaded);
+    EXPECT_EQ(unit_cursor.count, 255);
+    EXPECT_EQ(event_cursor.count, 255);
+
+    unit_table[workingSlot] = unit_row('Z', " 9", "editor");
+    write(bytes + str(event_row('P', "Y")));  // a 256th event
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::invalid);
+    EXPECT_EQ(unit_cursor.count, 0);
+    EXPECT_EQ(event_cursor.count, 0);
+    EXPECT_EQ(field(unit_table[workingSlot], unitf::house), "Z") << "slot 255 is never a row";
+    EXPECT_EQ(shown().back().text, "Invalid File");
+}
+
+TEST_F(TimerFile, MissingOrEmptyFileIsANewDocument) {
+    set_units({unit_row('A', " 1")});
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::empty);
+    EXPECT_EQ(unit_cursor.count, 0);
+    write("");
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::empty);
+    write(std::string(64, 'u'));
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::empty);
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(TimerFile, EventsChangedWhenTheFileIsNotTheLastDownloaded) {
+    config.set(cfg::lastDownloadFile, "HOUSE");
+    events_changed = 0;
+    load_timer_file("HOUSE");
+    EXPECT_EQ(events_changed, 0);
+    load_timer_file("VNTRL");
+    EXPECT_EQ(events_changed, 1);
+}
+
+TEST_F(TimerFile, NamesAreFoundWhateverTheirCase) {
+    write_bytes(dir.file("house.tim"), str(unit_row('A', " 1")));
+    EXPECT_EQ(load_timer_file("HOUSE"), TimerLoad::loaded);
+    EXPECT_EQ(unit_cursor.count, 1);
+    ASSERT_TRUE(save_timer_file("HOUSE"));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"house.tim"}) << "no second file beside it";
+}
+
+TEST_F(TimerFile, SaveWritesUnitsThenEventsAndRoundTrips) {
+    const EventRecord e1 = event_row('A', "Y"), e2 = event_row('*', " C");
+    const UnitRecord u1 = unit_row('A', " 1", "Hall");
+    set_events({e1, e2});
+    set_units({u1});
+    file_changed = 1;
+    ASSERT_TRUE(save_timer_file("VNTRL"));
+    EXPECT_EQ(read_bytes(path()), str(u1) + str(e1) + str(e2));
+    EXPECT_EQ(file_changed, 0);
+    EXPECT_EQ(redraw, 1);
+
+    clear_tables();
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::loaded);
+    EXPECT_EQ(str(event_table[1]), str(e2));
+    EXPECT_EQ(dir.names().size(), 1u) << "no temporary file left";
+}
+
+TEST_F(TimerFile, SavingEmptyTablesGivesAnEmptyFile) {
+    ASSERT_TRUE(save_timer_file("VNTRL"));
+    EXPECT_TRUE(std::filesystem::exists(path()));
+    EXPECT_EQ(std::filesystem::file_size(path()), 0u);
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::empty);
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(TimerFile, FailedSaveKeepsTheOldFileAndTheChangedFlag) {
+    const std::string old = str(unit_row('A', " 1", "the old file"));
+    write(old);
+    set_units({unit_row('B', " 2"), unit_row('B', " 3"), unit_row('B', " 4")});
+    file_changed = 1;
+    {
+        WriteLimit limit(100);  // the new file is 195 bytes
+        EXPECT_FALSE(save_timer_file("VNTRL"));
+    }
+    EXPECT_EQ(read_bytes(path()), old);
+    EXPECT_EQ(file_changed, 1);
+    EXPECT_EQ(shown().back(), (Shown{"File Open Error", roleErrors}));
+    EXPECT_EQ(dir.names().size(), 1u) << "the temporary file is removed";
+}
+
+TEST_F(TimerFile, SaveIntoAMissingDirectoryFails) {
+    platform::set_program_dir(dir.file("gone"));
+    file_changed = 1;
+    EXPECT_FALSE(save_timer_file("VNTRL"));
+    EXPECT_EQ(file_changed, 1);
+    EXPECT_EQ(shown().back().text, "File Open Error");
+}
+
+TEST_F(TimerFile, NamesThatLeaveTheDirectoryAreRefused) {
+    for (std::string_view stem : {"../X", "..", "", "A B", "TOOLONGNAME", "a\\b"}) {
+        shown().clear();
+        EXPECT_EQ(load_timer_file(stem), TimerLoad::openError) << stem;
+        EXPECT_FALSE(save_timer_file(stem)) << stem;
+        EXPECT_EQ(shown().size(), 2u) << stem;
+    }
+    EXPECT_TRUE(dir.names().empty());
+    EXPECT_TRUE(valid_timer_stem("VNTRL"));
+    EXPECT_TRUE(valid_timer_stem("A_1-2"));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "platform/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public ::testing::Test {
+protected:
+    fs::path root;
+    void SetUp() override {
+        std::mt19937_64 rng{std::random_device{}()};
+        root = fs::temp_directory_path() / ("vantorel-files-" + std::to_string(rng()));
+        fs::create_directories(root);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    std::string p(std::string_view name) const { return (root / name).string(); }
+    void put(std::string_view name, std::string_view bytes) const {
+        std::ofstream f(p(name), std::ios::binary);
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    std::string get(std::string_view name) const {
+        std::ifstream f(p(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> v;
+        for (auto& e : fs::directory_iterator(root)) v.push_back(e.path().filename());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+TEST(Wildcards, MatchLikeDos) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.TIM", "VNTRL.TIM", true},   {"*.TIM", "vntrl.tim", true},
+        {"*.TIM", "VNTRL.TIMX", false}, {"*.TIM", "VNTRL.TI", false},
+        {"*.*", "README", false},       {"*", "README", true},
+        {"?NTRL.*", "VNTRL.CFG", true}, {"?NTRL.*", "NTRL.CFG", false},
+        {"A*B*C", "AxxBxxC", true},     {"A*B*C", "AxxCxxB", false},
+        {"", "", true},                 {"", "A", false},
+        {"**", "", true},               {"V*L.TIM", "VNTRL.TIM", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(Files, TextModeTurnsCrLfIntoLf) {
+    put("T.HLP", "one\r\ntwo\rthree\n\r\n\r");
+    EXPECT_EQ(platform::read_text_file(p("T.HLP")).value(), "one\ntwo\rthree\n\n\r");
+    EXPECT_EQ(platform::read_file(p("T.HLP")).value().size(), 18u);
+    EXPECT_FALSE(platform::read_text_file(p("NONE")));
+}
+
+TEST_F(Files, ReadsWholeOrAPrefix) {
+    const std::string big(200000, 'z');
+    put("BIG", big);
+    EXPECT_EQ(platform::read_file(p("BIG")).value(), big);
+    EXPECT_EQ(platform::read_file(p("BIG"), 70000).value().size(), 70000u);
+    EXPECT_EQ(platform::read_file(p("BIG"), 0).value(), "");
+    EXPECT_EQ(platform::file_length(p("BIG")), 200000);
+    EXPECT_EQ(platform::file_length(p("NONE")), 0);
+    EXPECT_EQ(platform::file_length(root.string()), 0) << "a directory has no length";
+    EXPECT_TRUE(platform::is_directory(root.string()));
+    EXPECT_FALSE(platform::is_directory(p("BIG")));
+}
+
+TEST_F(Files, AtomicWriteReplacesKeepingModeAndLinks) {
+    put("A.CFG", "old");
+    ::chmod(p("A.CFG").c_str(), 0640);
+    ASSERT_EQ(platform::write_file_atomic(p("A.CFG"), "new contents"), 0);
+    EXPECT_EQ(get("A.CFG"), "new contents");
+    EXPECT_EQ(fs::status(p("A.CFG")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    fs::create_symlink(p("A.CFG"), p("LINK.CFG"));
+    ASSERT_EQ(platform::write_file_atomic(p("LINK.CFG"), "through the link"), 0);
+    EXPECT_TRUE(fs::is_symlink(p("LINK.CFG")));
+    EXPECT_EQ(get("A.CFG"), "through the link");
+
+    ASSERT_EQ(platform::write_file_atomic(p("NEW.TIM"), ""), 0);
+    EXPECT_TRUE(fs::exists(p("NEW.TIM")));
+    EXPECT_EQ(names(), (std::vector<std::string>{"A.CFG", "LINK.CFG", "NEW.TIM"}));
+}
+
+TEST_F(Files, FailedAtomicWriteLeavesTheOldFile) {
+    put("A.TIM", "precious");
+    platform::WriteStage stage{};
+    {
+        // Every write past 4 bytes fails with EFBIG, root or not.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        auto old = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved;
+        r.rlim_cur = 4;
+        setrlimit(RLIMIT_FSIZE, &r);
+        EXPECT_NE(platform::write_file_atomic(p("A.TIM"), "much longer contents", &stage), 0);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, old);
+    }
+    EXPECT_EQ(stage, platform::WriteStage::write);
+    EXPECT_EQ(get("A.TIM"), "precious");
+    EXPECT_EQ(names(), std::vector<std::string>{"A.TIM"});
+
+    EXPECT_NE(platform::write_file_atomic(p("gone/A.TIM"), "x", &stage), 0);
+    EXPECT_EQ(stage, platform::WriteStage::create);
+
+    fs::create_directory(p("D.TIM"));  // a directory cannot be replaced by a file
+    EXPECT_NE(platform::write_file_atomic(p("D.TIM"), "x", &stage), 0);
+    EXPECT_EQ(stage, platform::WriteStage::write);
+    EXPECT_TRUE(fs::is_directory(p("D.TIM")));
+}
+
+TEST_F(Files, NamesResolveIgnoringCase) {
+    put("house.tim", "x");
+    put("VNTRL.TIM", "y");
+    const std::string dir = root.string() + "/";
+    EXPECT_EQ(platform::resolve_name_nocase(dir, "HOUSE.TIM"), dir + "house.tim");
+    EXPECT_EQ(platform::resolve_name_nocase(dir, "VNTRL.TIM"), dir + "VNTRL.TIM");
+    EXPECT_EQ(platform::resolve_name_nocase(dir, "OTHER.TIM"), dir + "OTHER.TIM");
+    EXPECT_EQ(platform::resolve_name_nocase(dir, "HOUSE.TI"), dir + "HOUSE.TI");
+}
+
+TEST_F(Files, FindFilesAndProgramDirectory) {
+    put("A.TIM", "1");
+    put("b.tim", "22");
+    put("C.CFG", "3");
+    fs::create_directory(p("SUB.TIM"));
+    auto found = platform::find_files(root.string(), "*.TIM");
+    std::vector<std::string> got;
+    for (auto& e : found) got.push_back(e.name + ":" + std::to_string(e.size));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"A.TIM:1", "b.tim:2"}));
+    EXPECT_EQ(platform::find_files(root.string(), "*.TIM", true).size(), 3u);
+    EXPECT_TRUE(platform::find_files(p("none"), "*").empty());
+
+    platform::set_program_dir("/some/dir");
+    EXPECT_EQ(platform::program_dir(), "/some/dir/");
+    platform::set_program_dir("");
+    EXPECT_EQ(platform::program_dir(), "");
+    EXPECT_EQ(platform::dir_of("/a/b/c"), "/a/b/");
+    EXPECT_EQ(platform::dir_of("vantorel"), "");
+    EXPECT_FALSE(platform::executable_dir("x").empty());
+    EXPECT_EQ(platform::executable_dir("x").back(), '/');
+}
+
+}  // namespace
