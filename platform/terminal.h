@@ -10,15 +10,14 @@
 namespace platform {
 
 struct TerminalStats {
-    std::uint64_t bytesWritten = 0;  // bytes sent to the terminal so far
-    std::uint64_t cellsSent = 0;     // cells handed to curses by present()
+    std::uint64_t cellsSent = 0;  // cells that differed from the last present and went to curses
     std::uint64_t presents = 0;
 };
 
-// Starts the terminal session on the controlling terminal (standard input and output)
-// and installs it as the console. False when there is no usable terminal; the message
-// for the user is then in terminalerror(). Calling it again while running does nothing.
-bool terminalstart();
+// Starts the terminal session on the terminal of inFd/outFd (standard input and output
+// by default) and installs it as the console. False when there is no usable terminal;
+// the message for the user is then in terminalerror(). Does nothing while running.
+bool terminalstart(int inFd = 0, int outFd = 1);
 // Ends the session and gives the terminal back (also done at exit and by restore()).
 void terminalstop();
 bool terminalactive();

@@ -63,8 +63,13 @@ struct WindowRect {
 };
 WindowRect wninterior(const Window* window);
 
-// Number of windows now allocated (tests check for leaks with it).
+// Number of windows now allocated (tests check for leaks with it), and whether a
+// handle still refers to an open window.
 int wncount();
+bool wnexists(const Window* window);
+// Frees every window and makes the whole screen current with its initial state (tests,
+// and the last-resort exit paths that must not touch window records any more).
+void wnreset();
 // Makes the next n window allocations fail as if memory ran out (tests of the
 // out-of-memory paths).
 void wnfailallocations(int n);
