@@ -169,15 +169,20 @@ std::string_view config_status_text(ConfigStatus s) {
 }
 
 ConfigStatus read_config_file(const std::string& path, ConfigRecord& out) {
-    if (platform::file_length(path) == 0) {
+    if (platform::file_length(path) == 0) return parse_config_bytes({}, out);
+    const auto bytes = platform::read_file(path, configSize);
+    if (!bytes) return ConfigStatus::openError;
+    return parse_config_bytes(*bytes, out);
+}
+
+ConfigStatus parse_config_bytes(std::string_view bytes, ConfigRecord& out) {
+    if (bytes.empty()) {
         out = default_config(today());
         return ConfigStatus::defaults;
     }
-    const auto bytes = platform::read_file(path, configSize);
-    if (!bytes) return ConfigStatus::openError;
-    if (bytes->size() < configSize) return ConfigStatus::readError;
+    if (bytes.size() < configSize) return ConfigStatus::readError;
     ConfigRecord r;
-    std::memcpy(r.bytes.data(), bytes->data(), configSize);
+    std::memcpy(r.bytes.data(), bytes.data(), configSize);
     if (r.get(cfg::version) / 100 != 2) return ConfigStatus::badVersion;
     out = r;
     return ConfigStatus::ok;

@@ -106,6 +106,8 @@ std::string_view config_status_text(ConfigStatus s);
 // Reads the file into out, or fills it with the defaults. Reports nothing; on an error
 // out is left as it was.
 ConfigStatus read_config_file(const std::string& path, ConfigRecord& out);
+// The same for the file's contents already read (empty = no file).
+ConfigStatus parse_config_bytes(std::string_view bytes, ConfigRecord& out);
 // Writes the record without ever truncating the old file first.
 ConfigStatus write_config_file(const std::string& path, const ConfigRecord& record);
 

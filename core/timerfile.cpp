@@ -93,12 +93,18 @@ TimerLoad load_timer_file(std::string_view stem) {
 
     // The length said how many records there are; the file may have shrunk since, and
     // only whole records are taken.
-    const std::size_t n = std::min<std::size_t>(std::size_t(records), bytes->size() / recordSize);
+    return load_timer_records(std::string_view(*bytes).substr(
+        0, std::min<std::size_t>(std::size_t(records), bytes->size() / recordSize) * recordSize));
+}
+
+TimerLoad load_timer_records(std::string_view bytes) {
+    clear_tables();
+    const std::size_t n = bytes.size() / recordSize;
     bool converted = false;
     bool invalid = false;
     for (std::size_t i = 0; i < n && !invalid; ++i) {
         Record r;
-        std::copy_n(bytes->data() + i * recordSize, recordSize, r.begin());
+        std::copy_n(bytes.data() + i * recordSize, recordSize, r.begin());
         if (r[0] == 'u' && unit_cursor.count < maxRows) {
             if (r[61] == ' ') set_field(r, unitf::tag, formatTag);
             unit_table[unit_cursor.count++] = r;
@@ -126,17 +132,22 @@ TimerLoad load_timer_file(std::string_view stem) {
         core_showmsg(convertedNote, roleMessages);
         return TimerLoad::converted;
     }
-    return TimerLoad::loaded;
+    return n == 0 ? TimerLoad::empty : TimerLoad::loaded;
 }
 
-bool save_timer_file(std::string_view stem) {
-    core_waitmsg(" Saving File... ");
+std::string timer_file_bytes() {
     const int units = std::clamp<int>(unit_cursor.count, 0, maxRows);
     const int events = std::clamp<int>(event_cursor.count, 0, maxRows);
     std::string bytes;
     bytes.reserve(std::size_t(units + events) * recordSize);
     for (int i = 0; i < units; ++i) bytes.append(unit_table[i].data(), recordSize);
     for (int i = 0; i < events; ++i) bytes.append(event_table[i].data(), recordSize);
+    return bytes;
+}
+
+bool save_timer_file(std::string_view stem) {
+    core_waitmsg(" Saving File... ");
+    const std::string bytes = timer_file_bytes();
 
     const bool ok = valid_timer_stem(stem) &&
                     platform::write_file_atomic(timer_file_path(stem), bytes) == 0;

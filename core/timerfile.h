@@ -31,6 +31,13 @@ enum class TimerLoad {
 // Replaces both tables with the file's contents and relinks. Reports through
 // core_showmsg as the user sees it.
 TimerLoad load_timer_file(std::string_view stem);
+// The record-reading part of loading: replaces both tables with the whole records of
+// bytes (converting version-1 events, refusing unknown kinds and overfull tables),
+// relinks, and reports as load_timer_file does. The flags other than file_changed are
+// the caller's.
+TimerLoad load_timer_records(std::string_view bytes);
+// The file's contents for the tables as they are: unit rows, then event rows.
+std::string timer_file_bytes();
 // Writes both tables; the previous file survives any failure, which shows
 // "File Open Error" and leaves file_changed as it was. Returns true on success.
 bool save_timer_file(std::string_view stem);

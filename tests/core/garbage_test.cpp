@@ -1,5 +1,6 @@
 // Both loaders read files anybody can write: whatever the bytes, they must end in a
-// consistent state without touching memory they do not own.
+// consistent state without touching memory they do not own. (tests/fuzz runs the same
+// loaders under libFuzzer on demand; this is the deterministic share of it.)
 #include <random>
 #include <string>
 
@@ -16,7 +17,7 @@ std::string random_timer_bytes(std::mt19937& rng) {
     std::uniform_int_distribution<int> byte(0, 255), pick(0, 99);
     std::uniform_int_distribution<int> records(0, 600);
     std::string s;
-    const int n = records(rng);
+    const int n = pick(rng) < 50 ? records(rng) % 40 : records(rng);
     const bool noisy = pick(rng) < 20;
     for (int i = 0; i < n; ++i) {
         std::string r(65, ' ');
@@ -26,7 +27,6 @@ std::string random_timer_bytes(std::mt19937& rng) {
         if (k % 3 == 0) { r[61] = '2'; r[62] = '0'; }
         s += r;
     }
-    s.resize(s.size() + std::size_t(pick(rng) % 65), 'x');
     return s;
 }
 
@@ -49,28 +49,27 @@ void expect_consistent_tables() {
 
 TEST_F(Garbage, TimerFileLoaderSurvivesAnyBytes) {
     std::mt19937 rng(1234);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 300; ++round) {
         const std::string bytes = random_timer_bytes(rng);
-        write_bytes(dir.file("VNTRL.TIM"), bytes);
-        const TimerLoad result = load_timer_file("VNTRL");
         SCOPED_TRACE(round);
+        const TimerLoad result = load_timer_records(bytes);
         expect_consistent_tables();
         if (result == TimerLoad::loaded || result == TimerLoad::converted) {
-            // What loaded saves and reloads to the same tables.
-            ASSERT_TRUE(save_timer_file("ROUND"));
-            const std::string saved = read_bytes(dir.file("ROUND.TIM"));
-            ASSERT_TRUE(load_timer_file("ROUND") == TimerLoad::loaded ||
-                        saved.empty());
-            ASSERT_EQ(read_bytes(dir.file("ROUND.TIM")), saved);
-            expect_consistent_tables();
+            // What loaded saves and reloads to the very same bytes.
+            const std::string saved = timer_file_bytes();
+            ASSERT_EQ(load_timer_records(saved), TimerLoad::loaded);
+            ASSERT_EQ(timer_file_bytes(), saved);
         }
     }
+    // And through the file, with a trailing fragment, once.
+    write_bytes(dir.file("VNTRL.TIM"), random_timer_bytes(rng) + "fragment");
+    load_timer_file("VNTRL");
+    expect_consistent_tables();
 }
 
 TEST_F(Garbage, ConfigLoaderSurvivesAnyBytes) {
     std::mt19937 rng(4321);
     std::uniform_int_distribution<int> byte(0, 255), length(0, 400);
-    fatalenabled = 0;  // bad files come back as a status instead of ending the test
     for (int round = 0; round < 300; ++round) {
         std::string bytes(std::size_t(length(rng)), '\0');
         for (char& c : bytes) c = char(byte(rng));
@@ -78,12 +77,14 @@ TEST_F(Garbage, ConfigLoaderSurvivesAnyBytes) {
             bytes[0] = char(200 + round % 100);  // a version that is accepted
             bytes[1] = 0;
         }
-        write_bytes(dir.file("VNTRL.CFG"), bytes);
-        const ConfigStatus s = load_config();
         SCOPED_TRACE(round);
+        ConfigRecord loaded;
+        const ConfigStatus s = parse_config_bytes(bytes, loaded);
         if (bytes.empty()) ASSERT_EQ(s, ConfigStatus::defaults);
         else if (bytes.size() < 295) ASSERT_EQ(s, ConfigStatus::readError);
         else if (s == ConfigStatus::ok) {
+            config = loaded;
+            apply_config();
             ASSERT_GE(event_description_width, 0);
             ASSERT_LE(event_description_width, 25);
             ASSERT_GE(event_location_width, 0);

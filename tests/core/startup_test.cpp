@@ -50,6 +50,14 @@ TEST_F(Startup, SunReportForTheConfiguredLocation) {
     EXPECT_EQ(today_weekday, 4);
 }
 
+TEST_F(Startup, TheDemoConfigurationIsTheSameLocation) {
+    std::filesystem::copy_file(std::string(VANTOREL_FIXTURES) + "/VNTRL.CFG", dir.file("VNTRL.CFG"));
+    ASSERT_EQ(run({"--dir=" + dir.str(), "--sun=2026-12-10"}), 0) << err;
+    EXPECT_NE(out.find("SR sunrise           07:37 AM\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("SS sunset            05:29 PM\n"), std::string::npos) << out;
+    EXPECT_EQ(current_file_stem(), "DEMO");
+}
+
 TEST_F(Startup, SunReportMarksEventsThatDoNotHappen) {
     write_location(70 * 60, 0, 0, 'Y');
     ASSERT_EQ(run({"--dir=" + dir.str(), "--sun=2026-12-21"}), 0);

@@ -228,3 +228,42 @@ TEST_F(TimerFile, NamesThatLeaveTheDirectoryAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+using namespace coretest;
+
+class TimerFixtures : public CoreTest {
+protected:
+    void copy(std::string_view name) {
+        std::filesystem::copy_file(std::string(VANTOREL_FIXTURES) + "/" + std::string(name),
+                                   dir.file(name));
+    }
+};
+
+TEST_F(TimerFixtures, DemoAndVersion1FilesLoad) {
+    copy("DEMO.TIM");
+    copy("V1.TIM");
+    EXPECT_EQ(load_timer_file("DEMO"), TimerLoad::loaded);
+    EXPECT_EQ(unit_cursor.count, 5);
+    EXPECT_EQ(event_cursor.count, 5);
+    EXPECT_EQ(event_unit_link[0], 2) << "porch light, B 5";
+    EXPECT_EQ(event_unit_link[3], 4) << "group L";
+    EXPECT_EQ(event_unit_link[4], -1) << "three units";
+    EXPECT_TRUE(is_dated(event_table[4]));
+
+    EXPECT_EQ(load_timer_file("V1"), TimerLoad::converted);
+    EXPECT_EQ(file_changed, 1);
+    ASSERT_EQ(event_cursor.count, 3);
+    EXPECT_EQ(field(event_table[0], eventf::level), "60%");
+    EXPECT_EQ(field(event_table[1], eventf::units), "Y  Y            ");
+    EXPECT_EQ(event_table[1][60], 'Y');
+    EXPECT_EQ(field(event_table[2], eventf::level), "100");
+    EXPECT_EQ(field(unit_table[0], unitf::tag), "20");
+    EXPECT_EQ(event_unit_link[0], 0);
+    // Saving writes version 2, which then loads without a conversion.
+    ASSERT_TRUE(save_timer_file("V1"));
+    EXPECT_EQ(load_timer_file("V1"), TimerLoad::loaded);
+    EXPECT_EQ(file_changed, 0);
+}
+
+}  // namespace
