@@ -248,6 +248,7 @@ std::int16_t sergone() { return std::int16_t(serialport.isOpen && serialport.gon
 
 void serrxdiscard() {
     SerialPort& s = serialport;
+    serpump();  // what the device already holds goes too
     s.rxCount = 0;
     s.rxTail = s.rxHead;
     if (s.xoffSent) {

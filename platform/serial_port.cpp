@@ -152,7 +152,9 @@ bool set_line(int fd, const SerialSettings& s) {
     if (s.parity != 'N') t.c_cflag |= PARENB;
     if (s.parity == 'O') t.c_cflag |= PARODD;
     if (s.stopbits == '2') t.c_cflag |= CSTOPB;
-    t.c_cc[VMIN] = 0;
+    // VMIN 1 with O_NONBLOCK: an empty line reads as EAGAIN, so a read of 0 bytes can
+    // only mean the device hung up (VMIN 0 would return 0 for "nothing yet").
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     speed_t sp = speed_of(s.baud);
     if (sp == B0 || cfsetispeed(&t, sp) < 0 || cfsetospeed(&t, sp) < 0) return false;

@@ -1,0 +1,430 @@
+// The CP290 command layer: bytes on the wire, answers, time-outs and failures, against
+// a scripted line and against the in-process simulator, with a manual clock.
+#include <gtest/gtest.h>
+
+#include "core/records.h"
+#include "cp290/link.h"
+#include "cp290/serial.h"
+#include "cp290/sim_line.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<bool> pointerCalls;
+void recordPointer(bool visible) { pointerCalls.push_back(visible); }
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        serreset();
+        linkPort = '1';
+        linkIrq = -1;
+        linkstatus = 0;
+        transfer_mode = 0;
+        pointerCalls.clear();
+        setlinkpointerhook(nullptr);
+    }
+    void TearDown() override {
+        linkclose();
+        setlinkpointerhook(nullptr);
+        serreset();
+        transfer_mode = 0;
+    }
+    void withSim(cp290sim::Options o = {}) {
+        o.fast = o.fast;  // paced at 600 baud unless a test asks otherwise
+        sim = std::make_unique<cp290sim::Device>(o);
+        line.sim = sim.get();
+    }
+    // The command as sent: everything after the sync run of the last command.
+    Bytes lastCommand() const {
+        const Bytes& w = line.wire;
+        std::size_t ff = 0, start = std::string::npos;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if (w[i] == 0xFF) {
+                ++ff;
+            } else {
+                if (ff >= 16) start = i;
+                ff = 0;
+            }
+        }
+        return start == std::string::npos ? Bytes{} : Bytes(w.begin() + std::ptrdiff_t(start), w.end());
+    }
+    std::int64_t elapsed(std::int64_t t0) const { return clock.monotonic_ms() - t0; }
+
+    platform::ManualClock clock;
+    platform::ScopedClock scoped{clock};
+    testline::FakeLine line{clock};
+    testline::UseLine use{line};
+    std::unique_ptr<cp290sim::Device> sim;
+};
+
+TEST(LinkTables, HouseDayAndUnitCodes) {
+    EXPECT_EQ(housecode('A'), 0x60);
+    EXPECT_EQ(housecode('P'), 0xC0);
+    for (char c = 'A'; c <= 'P'; ++c) EXPECT_EQ(houseletter(housecode(c)), c);
+    EXPECT_EQ(houseletter(0x61), 'Q');
+    EXPECT_EQ(dayindex(0x40), 0);
+    EXPECT_EQ(dayindex(0x20), 6);
+    EXPECT_EQ(dayindex(0x03), 7);
+    EXPECT_EQ(dayindex(0x00), 7);
+    EXPECT_EQ(unitbit(1), 0x80);
+    EXPECT_EQ(unitbit(8), 0x01);
+    EXPECT_EQ(unitbit(9), 0x80);
+    EXPECT_EQ(unitbit(16), 0x01);
+}
+
+TEST_F(LinkTest, EveryCommandPutsItsBytesOnTheWire) {
+    struct Case {
+        const char* name;
+        void (*run)();
+        Bytes expect;
+    } cases[] = {
+        {"setbase A", [] { cpsetbase('A'); }, {0x00, 0x60}},
+        {"setclock Mon 13:05", [] { cpsetclock(1, 13, 5); }, {0x02, 0x05, 0x0D, 0x01, 0x13}},
+        {"direct DIM 9 C", [] { cpdirect(FunctionDim, 9, 'C', 0x00, 0x80); }, {0x01, 0x95, 0x20, 0x00, 0x80, 0x35}},
+        {"direct ON keeps level 0", [] { cpdirect(FunctionOn, 9, 'A', 0x80, 0x80); },
+         {0x01, 0x02, 0x60, 0x80, 0x80, 0x62}},
+        {"putevent slot 0",
+         [] { cpputevent(0, 0x7F, 19, 30, FunctionOn, 0, ModeNormal, 'B', 0x00, 0x20); },
+         {0x03, 0x00, 0x00, 0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02, 0xBA}},
+        {"putevent slot 37", [] { cpputevent(37, 0, 0, 0, FunctionOff, 0, ModeToday, 'M', 0, 0); },
+         {0x03, 0x28, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x07}},
+        {"putevent slot 127 checksum wraps",
+         [] { cpputevent(127, 0x7F, 23, 59, FunctionDim, 15, ModeRandom, 'J', 0xFF, 0xFF); },
+         {0x03, 0xF8, 0x03, 0x09, 0x7F, 0x17, 0x3B, 0xFF, 0xFF, 0xF0, 0xF5,
+          std::uint8_t((0x09 + 0x7F + 0x17 + 0x3B + 0xFF + 0xFF + 0xF0 + 0xF5) & 0xFF)}},
+        {"getclock", [] {
+             std::int16_t d, h, m;
+             char b;
+             cpgetclock(d, h, m, b);
+         }, {0x04}},
+        {"getevents", [] { cpgetevents(); }, {0x05}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.wire.clear();
+        linkopen();
+        ASSERT_EQ(linkstatus, 0);
+        line.push({0xFF, 0x00});
+        c.run();
+        ASSERT_GE(line.wire.size(), 16u);
+        EXPECT_EQ(Bytes(line.wire.begin(), line.wire.begin() + 16), Bytes(16, 0xFF));
+        EXPECT_EQ(Bytes(line.wire.begin() + 16, line.wire.end()), c.expect);
+        linkclose();
+    }
+}
+
+TEST_F(LinkTest, SlotOutsideTheMemorySendsNothingAndKeepsTheStatus) {
+    linkopen();
+    for (std::int16_t slot : {128, -1, 300}) {
+        linkstatus = 7;
+        cpputevent(slot, 0x7F, 1, 1, FunctionOn, 0, ModeNormal, 'A', 0, 0x80);
+        EXPECT_EQ(linkstatus, 7);
+    }
+    EXPECT_TRUE(line.wire.empty());
+}
+
+TEST_F(LinkTest, StatusByteAfterAnyRunOfPaddingAndSilenceAfterFortyWaits) {
+    linkopen();
+    line.push(Bytes(20, 0xFF));
+    line.push({0x00});
+    cpwaitack();
+    EXPECT_EQ(linkstatus, 0);
+
+    std::int64_t t0 = clock.monotonic_ms();
+    cpwaitack();
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(elapsed(t0), AckPolls * AckPollMs);
+
+    // Padding that keeps trickling in does not restart the count: still 10 s at most.
+    for (int i = 0; i < 200; ++i) line.inbound.push_back({0xFF, clock.monotonic_ms() + 100 * (i + 1)});
+    t0 = clock.monotonic_ms();
+    cpwaitack();
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_LE(elapsed(t0), AckPolls * AckPollMs);
+    EXPECT_EQ(elapsed(t0), 40 * 100);  // every wait ended early, on a padding byte
+}
+
+TEST_F(LinkTest, WaitsEndAsSoonAsTheByteArrives) {
+    linkopen();
+    std::int64_t t0 = clock.monotonic_ms();
+    line.push({0xFF, 0x01}, 1234);
+    cpwaitack();
+    EXPECT_EQ(linkstatus, 1);
+    EXPECT_EQ(elapsed(t0), 1234);
+    t0 = clock.monotonic_ms();
+    line.push({0x42}, 80);
+    EXPECT_EQ(cpbyte(), 0x42);
+    EXPECT_EQ(elapsed(t0), 80);
+    t0 = clock.monotonic_ms();
+    EXPECT_EQ(cpbyte(), 0);
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(elapsed(t0), ByteWaitMs);
+}
+
+TEST_F(LinkTest, ClockAnswerDecodingAndACutAnswer) {
+    linkopen();
+    line.push({0xFF, 0x01, 0x05, 0x0D, 0x03, 0x61, 0x00});
+    std::int16_t day = -9, hour = -9, minute = -9;
+    char base = '?';
+    cpgetclock(day, hour, minute, base);
+    EXPECT_EQ(linkstatus, 1);
+    EXPECT_EQ(minute, 5);
+    EXPECT_EQ(hour, 13);
+    EXPECT_EQ(day, 7);
+    EXPECT_EQ(base, 'Q');
+
+    // Status, then silence: fails after one 500 ms wait, outputs untouched.
+    line.push({0xFF, 0xFF, 0x01});
+    day = hour = minute = -9;
+    base = '?';
+    std::int64_t t0 = clock.monotonic_ms();
+    cpgetclock(day, hour, minute, base);
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(elapsed(t0), ByteWaitMs);
+    EXPECT_EQ(minute, -9);
+    EXPECT_EQ(base, '?');
+
+    // Everything but the final byte: the outputs are set, the command still fails.
+    line.push({0xFF, 0x01, 0x1E, 0x07, 0x40, 0x60});
+    cpgetclock(day, hour, minute, base);
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(minute, 30);
+    EXPECT_EQ(day, 0);
+    EXPECT_EQ(base, 'A');
+}
+
+TEST_F(LinkTest, EventUploadEmptyUsedAndCut) {
+    linkopen();
+    EventImage[3].fill(0x77);
+    Bytes answer = {0xFF, 0xFF, 0x01};
+    answer.insert(answer.end(), 128, 0xFF);
+    answer.push_back(0x00);
+    line.push(answer);
+    cpgetevents();
+    EXPECT_EQ(linkstatus, 1);
+    for (const EventSlot& s : EventImage) EXPECT_EQ(s, EventSlot{});
+
+    Bytes slot0 = {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02};
+    Bytes slot2 = {0x09, 0x00, 0x00, 0x05, 0xFF, 0xFF, 0x60, 0x55};  // data bytes of 0xFF are data
+    answer = {0xFF, 0x01};
+    answer.insert(answer.end(), slot0.begin(), slot0.end());
+    answer.push_back(0xFF);
+    answer.insert(answer.end(), slot2.begin(), slot2.end());
+    answer.insert(answer.end(), 125, 0xFF);
+    answer.push_back(0x99);
+    line.push(answer);
+    cpgetevents();
+    EXPECT_EQ(linkstatus, 1);
+    EXPECT_EQ(Bytes(EventImage[0].begin(), EventImage[0].end()), slot0);
+    EXPECT_EQ(EventImage[1], EventSlot{});
+    EXPECT_EQ(Bytes(EventImage[2].begin(), EventImage[2].end()), slot2);
+
+    // Cut in the middle of slot 2.
+    answer.resize(2 + 8 + 1 + 4);
+    line.push(answer);
+    cpgetevents();
+    EXPECT_EQ(linkstatus, -1);
+}
+
+TEST_F(LinkTest, ReportDecoding) {
+    linkopen();
+    line.push({0xFF, 0x01, 0x22, 0x01, 0x80, 0x65, 0x00});
+    std::uint8_t fn = 0, u9 = 0, u1 = 0;
+    char house = '?', base = '?';
+    cpreport(fn, house, base, u9, u1);
+    EXPECT_EQ(linkstatus, 1);
+    EXPECT_EQ(fn, 2);
+    EXPECT_EQ(house, 'C');
+    EXPECT_EQ(u9, 0x01);
+    EXPECT_EQ(u1, 0x80);
+    EXPECT_EQ(base, 'A');  // high nibble only
+}
+
+TEST_F(LinkTest, OpenCloseHidePointerAndCloseAPortLeftOpen) {
+    setlinkpointerhook(recordPointer);
+    linkPort = '3';
+    linkIrq = 5;
+    linkopen();
+    EXPECT_EQ(linkstatus, 0);
+    EXPECT_EQ(line.openedPath, "/dev/ttyS2");
+    EXPECT_EQ(serialport.irqLine, 5);
+    EXPECT_EQ(line.openedSettings.parity, 'N');
+    linkopen();  // a port left open is closed first
+    EXPECT_EQ(line.opens, 2);
+    EXPECT_EQ(line.closes, 1);
+    linkclose();
+    EXPECT_EQ(line.closes, 2);
+    EXPECT_EQ(pointerCalls, (std::vector<bool>{false, false, true}));
+
+    line.refuseOpen = true;
+    linkopen();
+    EXPECT_EQ(linkstatus, -1);
+}
+
+TEST_F(LinkTest, ALateAnswerIsNeverTakenForTheNextStatusByte) {
+    // A report that came after its time-out sits in the ring when the port closes.
+    linkopen();
+    line.push({0xFF, 0x01, 0x62, 0x00, 0x80, 0x60, 0x42});
+    EXPECT_EQ(serrxcount(), 7);
+    linkclose();
+    EXPECT_EQ(serialport.rxCount, 7);  // the driver keeps them
+    withSim();
+    linkopen();
+    cpsetbase('B');
+    EXPECT_EQ(linkstatus, 0x01);
+    EXPECT_EQ(serialport.rxCount, 0);
+    ASSERT_FALSE(sim->log().empty());
+    EXPECT_EQ(sim->log().back(), "#1 SETBASE house=B");
+}
+
+TEST_F(LinkTest, ADeviceThatVanishesFailsTheExchangeAtOnce) {
+    linkopen();
+    line.vanishAt = clock.monotonic_ms() + 300;
+    std::int64_t t0 = clock.monotonic_ms();
+    cpsetbase('A');
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_LE(elapsed(t0), 300 + AckPollMs);
+    EXPECT_EQ(sergone(), 1);
+    linkclose();
+    EXPECT_EQ(serialport.isOpen, 0);
+}
+
+TEST_F(LinkTest, TransferModeRule) {
+    transfer_mode = 1;
+    EXPECT_FALSE(linktransferring());
+    transfer_mode = 0;
+    EXPECT_TRUE(linktransferring());
+    EXPECT_FALSE(linktestpause());
+    transfer_mode = -1;
+    EXPECT_TRUE(linktransferring());
+    linkstatus = -1;
+    std::int64_t t0 = clock.monotonic_ms();
+    EXPECT_TRUE(linktestpause());
+    EXPECT_EQ(linkstatus, 0);
+    EXPECT_EQ(elapsed(t0), TestPauseMs);
+    EXPECT_EQ(line.opens, 0);
+}
+
+// Whole exchanges against the simulator at 600 baud.
+TEST_F(LinkTest, ExchangesWithTheSimulator) {
+    withSim();
+    sim->set_clock(0x01, 8, 0, clock.monotonic_ms());
+    linkopen();
+    cpsetbase('C');
+    ASSERT_GE(linkstatus, 0);
+    cpputevent(0, 0x7F, 19, 30, FunctionOn, 0, ModeNormal, 'B', 0x00, 0x20);
+    cpputevent(5, 0x00, 6, 45, FunctionDim, 4, ModeToday, 'P', 0x01, 0x00);
+    cpsetclock(3, 22, 59);
+    std::int16_t day = 0, hour = 0, minute = 0;
+    char base = 0;
+    clock.advance_ms(61 * 1000);
+    cpgetclock(day, hour, minute, base);
+    ASSERT_GE(linkstatus, 0);
+    EXPECT_EQ(day, 3);
+    EXPECT_EQ(hour, 23);
+    EXPECT_EQ(minute, 0);
+    EXPECT_EQ(base, 'C');
+    std::int64_t t0 = clock.monotonic_ms();
+    cpgetevents();
+    ASSERT_GE(linkstatus, 0);
+    // 6 padding + status + 2 full slots + 126 empty + final byte at 50/3 ms each.
+    EXPECT_EQ(elapsed(t0), (6 + 1 + 16 + 126 + 1) * 50 / 3);
+    EXPECT_EQ(EventImage[0], (EventSlot{0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}));
+    EXPECT_EQ(EventImage[5], (EventSlot{0x04, 0x00, 0x06, 0x2D, 0x00, 0x01, 0xC0, 0x45}));
+    EXPECT_EQ(EventImage[1], EventSlot{});
+    cpdirect(FunctionDim, 9, 'C', 0x00, 0x80);
+    ASSERT_GE(linkstatus, 0);
+    std::uint8_t fn = 0, u9 = 0xAA, u1 = 0;
+    char house = 0;
+    cpreport(fn, house, base, u9, u1);
+    EXPECT_GE(linkstatus, 0);
+    EXPECT_EQ(fn, FunctionDim);
+    EXPECT_EQ(house, 'C');
+    EXPECT_EQ(u9, 0x00);
+    EXPECT_EQ(u1, 0x80);
+    linkclose();
+    std::vector<std::string> expect = {
+        "#1 SETBASE house=C",
+        "#2 PUTEVENT slot=0 mode=8 days=SMTWRFS time=19:30 ON house=B units=3 level=0",
+        "#3 PUTEVENT slot=5 mode=4 days=------- time=06:45 DIM house=P units=16 level=4",
+        "#4 SETCLOCK day=Wed 22:59",
+        "#5 GETCLOCK day=---W--- time=23:00 base=C",
+        "#6 GETEVENTS events=2",
+        "#7 DIRECT DIM house=C units=1 level=9",
+    };
+    EXPECT_EQ(sim->log(), expect);
+}
+
+TEST_F(LinkTest, SimulatorFaultsEndInFailureWithinTheTimeOuts) {
+    struct Case {
+        const char* name;
+        cp290sim::Faults faults;
+        bool clockFails;
+    } cases[] = {
+        {"silent", {.silent = true}, true},
+        {"no answer", {.cutAfter = 0}, true},
+        {"cut after status", {.cutAfter = 7}, true},
+        {"cut before final byte", {.cutAfter = 11}, true},
+        {"garbage first", {.garbage = 3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cp290sim::Options o;
+        o.faults = c.faults;
+        withSim(o);
+        linkopen();
+        std::int16_t day = 0, hour = 0, minute = 0;
+        char base = 0;
+        std::int64_t t0 = clock.monotonic_ms();
+        cpgetclock(day, hour, minute, base);
+        EXPECT_LE(elapsed(t0), AckPolls * AckPollMs + 10 * ByteWaitMs);
+        if (c.clockFails) {
+            EXPECT_EQ(linkstatus, -1);
+        } else {
+            // Garbage reads as the status byte; what follows is misread but it ends.
+            EXPECT_EQ(linkstatus, 0x5A);
+        }
+        linkclose();
+    }
+}
+
+TEST_F(LinkTest, ALateReportIsDiscardedByTheNextExchange) {
+    cp290sim::Options o;
+    o.faults.lateReportMs = 20000;
+    withSim(o);
+    linkopen();
+    cpdirect(FunctionOn, 0, 'A', 0x00, 0x80);
+    EXPECT_EQ(linkstatus, 1);
+    std::uint8_t fn = 0, u9 = 0, u1 = 0;
+    char house = 0, base = 0;
+    cpreport(fn, house, base, u9, u1);
+    EXPECT_EQ(linkstatus, -1);
+    clock.advance_ms(20000);  // the report arrives after its time-out, before the close
+    EXPECT_EQ(serrxcount(), 12);
+    linkclose();
+    sim->options().status = 0x07;
+    linkopen();
+    cpsetbase('D');
+    EXPECT_EQ(linkstatus, 0x07);
+    EXPECT_EQ(serialport.rxCount, 0);
+}
+
+TEST_F(LinkTest, WrongChecksumGetsNoAnswer) {
+    withSim();
+    linkopen();
+    cpsync();
+    cpsend(0x02);
+    cpsum = 0;
+    cpsend(5);
+    cpsend(13);
+    cpsend(1);
+    cpsend(0x00);  // should be 0x13
+    cpwaitack();
+    EXPECT_EQ(linkstatus, -1);
+    ASSERT_EQ(sim->log().size(), 1u);
+    EXPECT_EQ(sim->log()[0], "#1 SETCLOCK REFUSED checksum 00, expected 13");
+}
+
+}  // namespace
