@@ -67,30 +67,33 @@ int buttonOf(int b) {
     }
 }
 
-// ESC [ < b ; x ; y M (press or drag) or m (release).
+// ESC [ < b ; x ; y M (press or drag) or m (release). A malformed report is dropped up
+// to its final byte, so none of it is typed as text.
 DecodedInput sgrMouse(std::string_view bytes, int idleMs) {
+    std::size_t f = 3;
+    while (f < bytes.size() && ((bytes[f] >= '0' && bytes[f] <= '9') || bytes[f] == ';')) ++f;
+    if (f >= bytes.size()) {
+        if (timedOut(idleMs) || f > 40) return ignoredBytes(int(bytes.size()));
+        return needMore();
+    }
+    const int consumed = int(f + 1);
+    const char final = bytes[f];
     int values[3] = {0, 0, 0};
     int field = 0;
-    for (std::size_t i = 3; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c >= '0' && c <= '9') {
-            if (values[field] < 100000) values[field] = values[field] * 10 + (c - '0');
-        } else if (c == ';') {
-            if (++field > 2) return ignoredBytes(int(i + 1));
-        } else if ((c == 'M' || c == 'm') && field == 2) {
-            const int consumed = int(i + 1);
-            const int b = values[0], column = values[1], row = values[2];
-            if (b & 64 || column < 1 || row < 1) return ignoredBytes(consumed);  // wheel, nonsense
-            if (b & 32) return mouseEvent(MouseEvent::move, buttonOf(b), column, row, consumed);
-            const int button = buttonOf(b);
-            if (button < 0) return ignoredBytes(consumed);
-            return mouseEvent(c == 'M' ? MouseEvent::press : MouseEvent::release, button, column, row, consumed);
-        } else {
-            return ignoredBytes(int(i + 1));
+    for (std::size_t i = 3; i < f; ++i) {
+        if (bytes[i] == ';') {
+            if (++field > 2) return ignoredBytes(consumed);
+        } else if (values[field] < 100000) {
+            values[field] = values[field] * 10 + (bytes[i] - '0');
         }
-        if (i > 32) return ignoredBytes(int(i + 1));
     }
-    return timedOut(idleMs) ? ignoredBytes(int(bytes.size())) : needMore();
+    if ((final != 'M' && final != 'm') || field != 2) return ignoredBytes(consumed);
+    const int b = values[0], column = values[1], row = values[2];
+    if (b & 64 || column < 1 || row < 1) return ignoredBytes(consumed);  // wheel, nonsense
+    if (b & 32) return mouseEvent(MouseEvent::move, buttonOf(b), column, row, consumed);
+    const int button = buttonOf(b);
+    if (button < 0) return ignoredBytes(consumed);
+    return mouseEvent(final == 'M' ? MouseEvent::press : MouseEvent::release, button, column, row, consumed);
 }
 
 // ESC [ M b x y, each byte offset by 32 (terminals without SGR reports).
@@ -145,7 +148,12 @@ DecodedInput escape(std::string_view bytes, int idleMs, std::span<const KeySeque
     if (second == '[' && bytes.size() >= 3 && bytes[2] == 'M') return x10Mouse(bytes, idleMs);
     bool longer = false;
     if (const KeySequence* k = matchTable(bytes, table, longer)) return keyEvent(k->code, int(k->bytes.size()));
-    if (longer) return unfinished(idleMs);
+    if (longer) {
+        if (!timedOut(idleMs)) return needMore();
+        // Esc O with nothing behind it was Alt-O, not the start of a key sequence.
+        if (bytes.size() == 2 && altcode(second)) return keyEvent(altcode(second), 2);
+        return keyEvent(27, 1);
+    }
     if (second == 0x1B) {
         // Esc before a key sequence: Alt with that key; only Alt-F2 means anything.
         const DecodedInput rest = escape(bytes.substr(1), idleMs, table);
