@@ -1,25 +1,142 @@
 #include "dialogs/fatal.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "platform/console.h"
+#include "tui/button.h"
+#include "tui/input.h"
+#include "tui/screen.h"
+#include "tui/window.h"
 
 std::uint8_t fatalenabled = 1;
 
 int fatal_exit_status(std::int16_t code) { return code == 0 ? 1 : (code & 0xFF); }
 
-// Until the screen is up, the message goes to stderr in the same two lines the screen shows.
+const char* fatal_second_line(std::int16_t code) {
+    static char buf[32];
+    if (code == 0) return "";
+    if (code == 1) return "Out of Memory";
+    if (code == -1) return "Logic Error";
+    std::snprintf(buf, sizeof buf, "Error Code = %02d", int(code));
+    return buf;
+}
+
+namespace {
+
+// Clears the whole screen, shows the two lines in the Errors colour.
+void twolines(std::string_view first, std::string_view firstTail, std::string_view second) {
+    wnselect(nullptr);
+    setwindowrect(1, 1, screenState.columns, screenState.rows);
+    scrfill(' ', 0x07);
+    normalAttr = 0x07;
+    textattr(0x07);
+    std::uint8_t attr = Palette[roleErrors];
+    wputs(first, 1, 1, 0, attr);
+    if (!firstTail.empty()) wputs(firstTail, int(first.size()) + 1, 1, 0, attr);
+    if (!second.empty()) wputs(second, 1, 2, 0, attr);
+    wgotoxy(1, 3);
+}
+
+// Leaves the program with the screen as it stands. The terminal is given back first,
+// and since that takes the full-screen picture away, the same lines go to stderr.
+[[noreturn]] void leave(std::string_view first, std::string_view second, int status) {
+    platform::flushscreen();
+    platform::restore();
+    std::fprintf(stderr, "%.*s\n", int(first.size()), first.data());
+    if (!second.empty()) std::fprintf(stderr, "%.*s\n", int(second.size()), second.data());
+    std::exit(status);
+}
+
+bool closingForFatal = false;
+
+}  // namespace
+
+void fatalscreen(std::string_view text, std::int16_t code) {
+    // A corrupt window record can raise a fatal error from inside wnclose itself; the
+    // second time round the windows are left as they are.
+    if (!closingForFatal && currentWindow) {
+        closingForFatal = true;
+        wnclose(currentWindow, nullptr);
+    }
+    closingForFatal = false;
+    if (mouseShown) mouse(2);
+    twolines("Fatal Error...", text, fatal_second_line(code));
+    setcursor(1, 0);
+}
+
 std::int16_t fatalerror(std::string_view text, std::int16_t code) {
     if (!fatalenabled) return code;
-    std::string second;
-    if (code == -1) second = "Logic Error";
-    else if (code == 1) second = "Out of Memory";
-    else if (code != 0) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "Error Code = %02d", int(code));
-        second = buf;
+    static bool inFatal = false;
+    if (!inFatal) {
+        inFatal = true;
+        fatalscreen(text, code);
     }
-    std::fprintf(stderr, "Fatal Error...%.*s\n", int(text.size()), text.data());
-    if (!second.empty()) std::fprintf(stderr, "%s\n", second.c_str());
-    std::exit(fatal_exit_status(code));
+    std::string first = "Fatal Error...";
+    first.append(text);
+    leave(first, fatal_second_line(code), fatal_exit_status(code));
+}
+
+const char* criterrmessage(int errorCode, std::uint16_t deviceWord) {
+    static constexpr const char* messages[13] = {
+        "Write Protected Disk", "Unknown Unit",       "Drive not Ready",
+        "Unknown Command",      "CRC Error in Data",  "Drive-request Error",
+        "Seek Error",           "Unknown Media Type", "Sector Not Found",
+        "Out of Paper",         "Disk Write Error",   "Read Fault Error",
+        "General Failure Error",
+    };
+    if (errorCode == 10) return (deviceWord & critCharDevice) ? "Printer Error" : "Disk Write Error";
+    if (errorCode < 0 || errorCode > 12) return messages[12];
+    return messages[errorCode];
+}
+
+namespace {
+
+const char* const critLabels[4] = {" Abort ", " Retry ", " Ignore ", " Cancel "};
+constexpr KeyCode critCodes[4] = {'A', 'R', 'I', 'C'};
+
+// Keys come straight from the keyboard, past the key hook and the hot spots: the
+// program is in the middle of a device request and must not run anything else.
+KeyCode rawkey() {
+    while (!platform::keywaiting()) platform::inputwait(tickMs);
+    return platform::keyread();
+}
+
+}  // namespace
+
+int criterr(int errorCode, std::uint16_t deviceWord) {
+    const char* message = criterrmessage(errorCode, deviceWord);
+    int savedState = cursorState;
+    std::uint16_t savedMode = outputMode;
+    if (outputMode == 0) outputMode = 1;
+    Window* prev = currentWindow;
+
+    std::uint8_t cols[4] = {0, 0, 0, 0};
+    std::uint8_t rows[4] = {3, 3, 3, 3};
+    ButtonBar bar{4, 0, 3, critCodes, cols, rows, critLabels, nullptr};
+    Window* box = wnopen2(40, 5, 1, 1, 1, message);
+    setcursor(0, 0);
+    if (box) btndraw(bar, box);
+    KeyCode answer = 0;
+    while (answer == 0) {
+        KeyCode k = rawkey();
+        if (k > 0 && k < 256) {
+            int up = std::toupper(k);
+            if (up == 'A' || up == 'R' || up == 'I' || up == 'C') answer = KeyCode(up);
+        }
+    }
+    if (box) wnclose(box, prev);
+
+    if (answer == 'A') {
+        twolines(message, "", "Program Aborted.");
+        leave(message, "Program Aborted.", critAbortStatus);
+    }
+    outputMode = savedMode;
+    setcursor(savedState, 0);
+    if (answer == 'R') return critRetry;
+    if (answer == 'I') return critIgnore;
+    lastkey = keyEsc;
+    return critFail;
 }

@@ -17,4 +17,27 @@ std::int16_t fatalerror(std::string_view text, std::int16_t code);
 // means failure to the shell, so it leaves with 1.
 int fatal_exit_status(std::int16_t code);
 
+// The second line fatalerror shows for a code: "" for 0, "Out of Memory" for 1,
+// "Logic Error" for -1, else "Error Code = " and the code in two digits.
+const char* fatal_second_line(std::int16_t code);
+
+// fatalerror's screen without the exit: windows closed, screen cleared, cursor shown,
+// the two lines on rows 1 and 2 in the Errors colour.
+void fatalscreen(std::string_view text, std::int16_t code);
+
+// Answers to a device error, in the values DOS uses.
+enum CritAnswer : int { critIgnore = 0, critRetry = 1, critAbort = 2, critFail = 3 };
+// Bit 15 of the device word: the failing device is a character device (the printer).
+inline constexpr std::uint16_t critCharDevice = 0x8000;
+// The exit status of a program aborted from the critical error box.
+inline constexpr int critAbortStatus = 3;
+
+// The message of a critical error code 0..12 (10 depends on the device word).
+const char* criterrmessage(int errorCode, std::uint16_t deviceWord);
+
+// The critical error box: asks Abort, Retry, Ignore or Cancel. Abort leaves the message
+// and "Program Aborted." on a cleared screen and ends the program; the other answers
+// return (Cancel with lastkey 27, so the failing call reports its error).
+int criterr(int errorCode, std::uint16_t deviceWord);
+
 #endif
