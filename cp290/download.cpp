@@ -1,0 +1,171 @@
+#include "cp290/download.h"
+
+#include <algorithm>
+
+#include "calendar/sun.h"
+#include "core/config.h"
+#include "cp290/clockset.h"
+#include "cp290/link.h"
+#include "dialogs/message.h"
+#include "tui/numbers.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+namespace {
+
+char at(const Record& r, int i) { return r[std::size_t(i)]; }
+
+std::string_view bytes(const Record& r, int offset, int width) {
+    return {r.data() + offset, std::size_t(width)};
+}
+
+int floordiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
+// The hour and minute of a row's time field, or false when the row has no time that
+// day (a sun event that does not occur, or an unknown sun code).
+bool eventtime(const EventRecord& e, std::int8_t& hour, std::int8_t& minute) {
+    const int h = strtonum(bytes(e, 9, 2), 2, 0);
+    const int m = strtonum(bytes(e, 11, 2), 2, 0);
+    const char sign = at(e, 9);
+    if (sign == '+' || sign == '-') {
+        const int code = suncodeindex(bytes(e, 13, 2));
+        if (code < 0) return false;
+        const ClockTime sun = SunTimes[std::size_t(code)];
+        if (sun.hour < 0) return false;
+        int offset = std::abs(h) * 60 + m;
+        if (sign == '-') offset = -offset;
+        const int total = sun.hour * 60 + sun.minute + offset;
+        int hh = floordiv(total, 60);
+        const int mm = total - hh * 60;
+        // Past midnight wraps within the same day: the day bits are not moved.
+        if (hh < 0) hh += 24;
+        else if (hh > 23) hh -= 24;
+        hour = std::int8_t(hh);
+        minute = std::int8_t(mm);
+        return true;
+    }
+    int hh = h == 12 ? 0 : h;
+    if (at(e, 13) == 'P') hh += 12;
+    hour = std::int8_t(hh);
+    minute = std::int8_t(m);
+    return true;
+}
+
+void levelof(const EventRecord& e, std::uint8_t& function, std::uint8_t& level) {
+    int percent = 100;
+    if (at(e, 17) == 'N') {
+        function = FunctionOn;
+    } else if (at(e, 17) == 'F') {
+        function = FunctionOff;
+    } else {
+        function = FunctionDim;
+        percent = strtonum(bytes(e, 16, 3), 3, 0);
+    }
+    level = levelcode(percent);
+}
+
+}  // namespace
+
+void groupunits(char house, char group, std::uint8_t& units9to16, std::uint8_t& units1to8) {
+    units9to16 = 0;
+    units1to8 = 0;
+    if (group == ' ') return;
+    const int count = std::clamp<int>(unit_cursor.count, 0, maxRows);
+    for (int i = 0; i < count; ++i) {
+        const UnitRecord& u = unit_table[std::size_t(i)];
+        if (at(u, unitf::house.offset) != house) continue;
+        const std::string_view groups = field(u, unitf::groups);
+        if (groups.find(group) == std::string_view::npos) continue;
+        const int n = strtonum(field(u, unitf::unit), 2, 0);
+        if (n < 1 || n > 16) continue;
+        if (n <= 8) units1to8 |= unitbit(n);
+        else units9to16 |= unitbit(n);
+    }
+}
+
+Cp290Events convertevent(const EventRecord& e) {
+    Cp290Events out;
+    if (at(e, eventf::freeze.offset) == 'Y') return out;
+
+    Cp290Event ev;
+    ev.mode = at(e, eventf::mode.offset) == 'R' ? ModeRandom : ModeNormal;
+    if (is_dated(e)) {
+        // A one-shot event set on another day is stale.
+        if (!std::equal(e.begin() + 1, e.begin() + 6, today_text.begin())) return out;
+        ev.mode = at(e, 6) == '+' ? ModeTomorrow : ModeToday;
+        ev.daybyte = 0;
+    } else {
+        for (int k = 0; k < 7; ++k)
+            if (at(e, 1 + k) != ' ') ev.daybyte |= DayBit[std::size_t(k)];
+    }
+    if (!eventtime(e, ev.hour, ev.minute)) return out;
+    levelof(e, ev.function, ev.level);
+
+    const char house = at(e, eventf::house.offset);
+    if (house == '*') {
+        const char group = at(e, 32);
+        if (group == ' ') return out;
+        for (char letter = 'A'; letter <= 'P'; ++letter) {
+            groupunits(letter, group, ev.units9to16, ev.units1to8);
+            if (ev.units9to16 == 0 && ev.units1to8 == 0) continue;
+            ev.house = letter;
+            out.items[std::size_t(out.count++)] = ev;
+        }
+        return out;
+    }
+    // Only a house code can be sent; a row with any other house byte (the editor never
+    // makes one) would otherwise go out as house M, whose code is 0.
+    if (house < 'A' || house > 'P') return out;
+    for (int n = 1; n <= 16; ++n) {
+        if (at(e, 31 + n - 1) == ' ') continue;
+        if (n <= 8) ev.units1to8 |= unitbit(n);
+        else ev.units9to16 |= unitbit(n);
+    }
+    if (ev.units9to16 == 0 && ev.units1to8 == 0) return out;
+    ev.house = house;
+    out.items[0] = ev;
+    out.count = 1;
+    return out;
+}
+
+void download() {
+    if (!askyesno(DownloadQuestion, 1, 0)) return;
+    if (!linktransferring()) return;
+    Window* const before = currentWindow;
+    Window* const wait = waitmsg(0, DownloadWait);
+    suntimes(config.location());
+
+    if (!linktestpause()) {
+        linkopen();
+        if (linkstatus == 0) {
+            cpsetbase(char(config.get(cfg::baseHouse)));
+            refreshclock();
+            int slot = 0;
+            const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
+            for (int i = 0; i < count && linkstatus >= 0; ++i) {
+                waitmsg(int(std::int32_t(i + 1) * 100 / count));
+                const Cp290Events produced = convertevent(event_table[std::size_t(i)]);
+                for (int k = 0; k < produced.count && linkstatus >= 0; ++k) {
+                    const Cp290Event& ev = produced.items[std::size_t(k)];
+                    cpputevent(std::int16_t(slot), ev.daybyte, ev.hour, ev.minute,
+                               ev.function, ev.level, ev.mode, ev.house, ev.units9to16, ev.units1to8);
+                    ++slot;
+                }
+            }
+            linkclose();
+            if (slot > 128) {
+                showmsg(TooManyEvents, Palette[roleErrors]);
+                slot = 128;
+            }
+            config.set(cfg::lastDownloadDate, today_date);
+            config.set(cfg::lastSunDate, SunDate);
+            config.set(cfg::lastDownloadFile, config.get(cfg::fileName));
+            config.set(cfg::lastBatchMode, std::uint8_t('N'));
+            config.set(cfg::lastEventCount, std::uint8_t(slot));
+        }
+    }
+
+    wnclose(wait, before);
+    if (linkstatus < 0) showmsg(TransferError, Palette[roleErrors]);
+    else events_changed = 0;
+}

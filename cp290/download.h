@@ -1,0 +1,57 @@
+// Download: the event table becomes the CP290's timer programme. Every active event
+// row turns into one or more 8-byte CP290 events (a group event into one per house
+// with members), sun-relative times are resolved against the sun-calculation date,
+// and the results go to consecutive slots from slot 0 after the base house code.
+//
+// The conversion is kept apart from the exchange so that it can be checked on its own:
+// convertevent reads the row, today_text, SunTimes and the unit table, and nothing else.
+#ifndef VANTOREL_CP290_DOWNLOAD_H
+#define VANTOREL_CP290_DOWNLOAD_H
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "core/records.h"
+
+// One event as cpputevent sends it.
+struct Cp290Event {
+    std::uint8_t mode = 0;       // 8 normal, 9 random, 4 today only, 2 tomorrow only
+    std::uint8_t daybyte = 0;    // DayBit OR-ed; 0 for dated events
+    std::int8_t hour = 0;        // 0..23
+    std::int8_t minute = 0;      // 0..59
+    std::uint8_t function = 0;   // 2 ON, 3 OFF, 5 DIM
+    std::uint8_t level = 0;      // level code 0 (brightest) .. 15 (dimmest)
+    char house = ' ';            // 'A'..'P'
+    std::uint8_t units9to16 = 0;
+    std::uint8_t units1to8 = 0;
+    friend bool operator==(const Cp290Event&, const Cp290Event&) = default;
+};
+
+// A group event yields at most one CP290 event per house.
+struct Cp290Events {
+    std::array<Cp290Event, 16> items{};
+    int count = 0;
+};
+
+// The CP290 events of one row, in the order they take slots; count 0 when the row is
+// skipped (frozen, a dated event not set today, a sun event that does not occur on the
+// sun-calculation date, an unknown sun code, no addressees).
+Cp290Events convertevent(const EventRecord& e);
+
+// Unit bits of the units of one house that belong to one group (unit table order).
+void groupunits(char house, char group, std::uint8_t& units9to16, std::uint8_t& units1to8);
+
+// Per cent 0..100 as a CP290 level code: (100 - p) * 15 / 100, truncating.
+constexpr std::uint8_t levelcode(int percent) { return std::uint8_t((100 - percent) * 15 / 100); }
+
+// The texts the download shows.
+inline constexpr std::string_view DownloadQuestion = "Proceed with Download?";
+inline constexpr std::string_view DownloadWait = "Downloading to Interface...";
+inline constexpr std::string_view TooManyEvents = "Warning...Too Many Events";
+inline constexpr std::string_view TransferError = "Transfer Error...";
+
+// File Download (FD), and the exit path's "Transfer Changes to Interface?".
+void download();
+
+#endif

@@ -1,0 +1,48 @@
+#include "cp290/lastdownload.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "core/config.h"
+#include "tui/input.h"
+#include "tui/numbers.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+void lastdownloadinfo() {
+    Window* const before = currentWindow;
+    Window* const box = wnopen2(31, 7, 2, 1, 1, "");
+    if (!box) return;
+    setcursor(0, 0);
+
+    if (config.get(cfg::lastDownloadFile).substr(0, 1) == " ") config.set(cfg::lastDownloadFile, NoFileName);
+
+    std::array<char, 4> count{};
+    const std::string_view n = numtostr(config.get(cfg::lastEventCount), 3, NumBlankZeros);
+    std::copy_n(n.begin(), 3, count.begin());
+    justleft(count.data(), 3);
+    const std::string downloaded(datetext(config.get(cfg::lastDownloadDate)));
+    const std::string sunDate(datetext(config.get(cfg::lastSunDate)));
+    const std::string file(config.get(cfg::lastDownloadFile));
+    const char batch = char(config.get(cfg::lastBatchMode));
+
+    textattr(Palette[roleBoxBkground]);
+    wclear();
+    wfield("--- Last Download Info ---", 1, 1, 0, fieldCentre, Palette[roleBoxTitle]);
+    const std::uint8_t label = Palette[roleBoxLabel];
+    const std::uint8_t value = Palette[roleBoxField];
+    wputs("File Name: ", 9, 2, 0, label);
+    wputs("Download Date:", 5, 3, 0, label);
+    wputs("Sun Calc Date:", 5, 4, 0, label);
+    wputs("Number Events:", 5, 5, 0, label);
+    wputs("Batch Mode?:", 7, 6, 0, label);
+    wputs(file, 20, 2, 8, value);
+    wputs(downloaded, 20, 3, 8, value);
+    wputs(sunDate, 20, 4, 8, value);
+    wputs(std::string_view(count.data(), 3), 20, 5, 3, value);
+    wputs(std::string_view(&batch, 1), 20, 6, 1, value);
+    wfield("Hit Any Key to Continue", 1, 7, 0, fieldCentre, Palette[roleBoxMessage]);
+    lastkey = getkey();
+    wnclose(box, before);
+}

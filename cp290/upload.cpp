@@ -1,0 +1,100 @@
+#include "cp290/upload.h"
+
+#include <algorithm>
+
+#include "core/config.h"
+#include "dialogs/message.h"
+#include "tui/numbers.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+namespace {
+
+void put(EventRecord& r, int offset, std::string_view text) {
+    std::copy(text.begin(), text.end(), r.begin() + offset);
+}
+
+}  // namespace
+
+EventRecord slotrecord(const EventSlot& slot) {
+    EventRecord r;
+    r.fill(' ');
+    put(r, 61, formatTag);
+    r[63] = '\r';
+    r[64] = '\n';
+    r[0] = 'e';
+
+    const int mode = slot[0] & 0x0F;
+    if (mode == 0) return r;
+
+    static constexpr std::array<std::uint8_t, 7> bits = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
+    static constexpr std::string_view letters = "SMTWRFS";
+    for (std::size_t k = 0; k < bits.size(); ++k)
+        if (slot[1] & bits[k]) r[1 + k] = letters[k];
+    if (mode == ModeToday || mode == ModeTomorrow) {
+        // The interface does not keep the day the event was set; the upload's day stands in.
+        put(r, 1, std::string_view(today_text.data(), 5));
+        put(r, 6, mode == ModeTomorrow ? "++" : "  ");
+    }
+
+    int hour = slot[2];
+    put(r, 13, hour > 11 ? "PM" : "AM");
+    if (hour == 0) hour = 12;
+    else if (hour > 12) hour -= 12;
+    put(r, 9, numtostr(hour, 2, 0));
+    put(r, 11, numtostr(slot[3], 2, 0));
+
+    const int function = slot[7] & 0x0F;
+    const int percent = levelpercent(slot[7] >> 4);
+    if (function == FunctionOn) {
+        put(r, 16, "ON");
+    } else if (function == FunctionOff) {
+        put(r, 16, "OFF");
+    } else if (function == 4 || function == FunctionDim) {
+        if (percent == 100) {
+            put(r, 16, "100");
+        } else {
+            put(r, 16, numtostr(percent, 2, NumBlankZeros));
+            r[18] = '%';
+        }
+    }
+
+    put(r, 21, mode == ModeRandom ? "Random" : "Normal");
+    r[27] = houseletter(slot[6]);
+    for (int n = 1; n <= 16; ++n) {
+        const std::uint8_t byte = n <= 8 ? slot[4] : slot[5];
+        if (byte & unitbit(n)) r[std::size_t(31 + n - 1)] = 'Y';
+    }
+    return r;
+}
+
+void upload() {
+    if (!linktransferring()) return;
+    Window* const before = currentWindow;
+    Window* const wait = waitmsg(-1, UploadWait);
+    if (!linktestpause()) {
+        linkopen();
+        if (linkstatus == 0) {
+            cpgetevents();
+            linkclose();
+        }
+    }
+    wnclose(wait, before);
+    if (linkstatus < 0) {
+        showmsg(UploadError, Palette[roleErrors]);
+        return;
+    }
+
+    int count = 0;
+    if (transfer_mode == 0) {
+        for (std::size_t s = 0; s < EventImage.size(); ++s) {
+            event_table[s] = slotrecord(EventImage[s]);
+            if (EventImage[s][0] & 0x0F) count = int(s) + 1;
+        }
+    }
+    event_cursor.count = std::int16_t(count);
+    config.set(cfg::lastEventCount, std::uint8_t(count & 0xFF));
+    relink_events();
+    file_changed = 1;
+    redraw = 1;
+}

@@ -1,0 +1,25 @@
+// Upload: the CP290's event memory replaces the event table, slot n becoming row n.
+// The interface holds only resolved clock times, so everything comes back in the clock
+// form: sun-relative events as the time they were given, group events as one event
+// per house, and nothing frozen.
+#ifndef VANTOREL_CP290_UPLOAD_H
+#define VANTOREL_CP290_UPLOAD_H
+
+#include <string_view>
+
+#include "core/records.h"
+#include "cp290/link.h"
+
+// The event row of one slot (a blank event when the slot is empty). Dated slots take
+// today_text as their date.
+EventRecord slotrecord(const EventSlot& slot);
+// Level code 0..15 as the per cent an uploaded row shows: (15 - code) * 100 / 15.
+constexpr int levelpercent(int code) { return (15 - code) * 100 / 15; }
+
+inline constexpr std::string_view UploadWait = "Uploading Events From Interface...";
+inline constexpr std::string_view UploadError = "Upload Error...";
+
+// File Upload (FU).
+void upload();
+
+#endif
