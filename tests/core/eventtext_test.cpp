@@ -1,0 +1,127 @@
+#include <string>
+
+#include "core/eventtext.h"
+#include "core_fixture.h"
+
+namespace {
+using namespace coretest;
+
+class EventText : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        const std::string today = "12/10/26";
+        std::copy(today.begin(), today.end(), today_text.begin());
+    }
+    static std::string buffer() { return std::string(units_text_buffer.data(), unitsTextWidth); }
+    static std::string padded(std::string s) { return s + std::string(unitsTextWidth - s.size(), ' '); }
+    void set_buffer(std::string_view s) {
+        units_text_buffer.fill(' ');
+        units_text_buffer[unitsTextWidth] = '\0';
+        std::copy(s.begin(), s.end(), units_text_buffer.begin());
+    }
+};
+
+TEST_F(EventText, DayTextNamesTheCommonPatterns) {
+    struct Case {
+        std::string days, text;
+    } cases[] = {
+        {"SMTWRFS ", " Daily  "}, {"S     S ", "Weekends"}, {" MTWRF ", "Weekdays"},
+        {"S       ", " Sunday "}, {" M      ", " Monday "}, {"  T     ", "Tuesday "},
+        {"   W    ", "Wednsday"}, {"    T   ", "Thursday"}, {"     F  ", " Friday "},
+        {"      S ", "Saturday"},
+        {"SM W    ", "SM W    "},          // no name: shown as stored
+        {"       ", "        "},           // empty event
+        {"12/10   ", " Today  "},          // set today for today
+        {"12/10++ ", "Tomorrow"},          // set today for tomorrow
+        {"12/09++ ", "12/09++ "},          // set yesterday: the stored date
+        {"12/09   ", "12/09   "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(std::string(day_text(c.days)), c.text) << "days '" << c.days << "'";
+}
+
+TEST_F(EventText, FormatUnitsListsNumbersAndRightAlignsOneDigit) {
+    struct Case {
+        char house;
+        std::string flags, text;
+        int count;
+    } cases[] = {
+        {'A', "YY       Y      ", "1,2,10", 3},
+        {'A', "  Y             ", " 3", 1},
+        {'A', "           Y    ", "12", 1},
+        {'A', "                ", "", 0},
+        {'B', "YYYYYYYYYYYYYYYY", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 16},
+        {'*', " K              ", " K", 1},
+        {'*', "                ", "", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_units(c.house, c.flags.data()), c.count) << c.flags;
+        EXPECT_EQ(buffer(), padded(c.text)) << c.flags;
+        EXPECT_EQ(units_text_buffer[unitsTextWidth], '\0');
+    }
+}
+
+TEST_F(EventText, ParseUnitsReadsAnySeparatorAndNormalises) {
+    struct Case {
+        char house;
+        std::string typed, flags, text;
+        int count;
+    } cases[] = {
+        {'A', "16,17,0,5", "    Y          Y", "5,16", 2},
+        {'A', "1 3,5", "Y Y Y           ", "1,3,5", 3},
+        {'A', "1-3-5", "Y Y Y           ", "1,3,5", 3},       // a dash is no range
+        {'A', " 3", "  Y             ", " 3", 1},             // its own normal form
+        {'A', "3,3", "  Y             ", " 3", 2},            // counted twice, set once
+        {'A', "-3", "                ", "", 0},               // signed: not a unit
+        {'A', "x", "                ", "", 0},
+        {'A', "99999999999999999999 4", "   Y            ", " 4", 1},
+        {'*', " K", " K              ", " K", 1},
+    };
+    for (const Case& c : cases) {
+        set_buffer(c.typed);
+        std::string flags(16, '?');
+        EXPECT_EQ(parse_units(c.house, flags.data()), c.count) << c.typed;
+        EXPECT_EQ(flags, c.flags) << c.typed;
+        EXPECT_EQ(buffer(), padded(c.text)) << c.typed;
+    }
+}
+
+TEST_F(EventText, OverlayPutsTheLinkedUnitsTextsAtTheirColumns) {
+    UnitRecord u = unit_row('A', " 3", "Front");
+    set_field(u, unitf::description, "Porch");
+    set_units({u});
+    set_events({event_row('A', "  Y"), event_row('A', "Y Y"), event_row('B', "  Y")});
+    relink_events();
+    config.set(cfg::eventDescriptionColumn, 4);
+    config.set(cfg::eventLocationColumn, 23);
+    set_event_display_widths(4, 23);
+
+    ASSERT_EQ(format_units('A', event_table[0].data() + 31), 1);
+    overlay_unit_text(0);
+    std::string want = padded(" 3");
+    want.replace(3, 18, "Porch" + std::string(13, ' '));
+    want.replace(22, 17, "Front" + std::string(12, ' '));
+    EXPECT_EQ(buffer(), want);
+
+    // Nothing linked: the list stays alone.
+    format_units('B', event_table[2].data() + 31);
+    overlay_unit_text(2);
+    EXPECT_EQ(buffer(), padded(" 3"));
+}
+
+TEST_F(EventText, OverlayIsCutAtTheBufferEnd) {
+    UnitRecord u = unit_row('A', " 1", "LLLLLLLLLLLLLLLLLLLLLLLLL");
+    set_field(u, unitf::description, "DDDDDDDDDDDDDDDDDDDDDDDDD");
+    set_units({u});
+    set_events({event_row('A', "Y")});
+    relink_events();
+    config.set(cfg::eventDescriptionColumn, 20);
+    config.set(cfg::eventLocationColumn, 20);
+    set_event_display_widths(20, 20);  // both 25 wide from column 20
+    format_units('A', event_table[0].data() + 31);
+    overlay_unit_text(0);
+    EXPECT_EQ(buffer(), padded(" 1").substr(0, 19) + std::string(20, 'L'));
+    EXPECT_EQ(units_text_buffer[unitsTextWidth], '\0');
+}
+
+}  // namespace
