@@ -1,0 +1,322 @@
+#include <string>
+#include <vector>
+
+#include "core/panes.h"
+#include "core/tableops.h"
+#include "core_fixture.h"
+#include "support/headless.h"
+#include "tui/input.h"
+#include "tui/screen.h"
+
+namespace {
+using namespace coretest;
+
+class TableOps : public CoreTest {
+protected:
+    Headless h;
+    void SetUp() override {
+        CoreTest::SetUp();
+        unit_cursor.window = event_cursor.window = nullptr;
+        unit_cursor.top = unit_cursor.current = event_cursor.top = event_cursor.current = 0;
+        const std::string today = "12/10/26";
+        std::copy(today.begin(), today.end(), today_text.begin());
+    }
+    void TearDown() override {
+        unit_cursor.window = event_cursor.window = nullptr;
+        CoreTest::TearDown();
+    }
+    static UnitRecord named(char house, std::string_view unit, std::string_view location,
+                            std::string_view groups = "") {
+        UnitRecord u = unit_row(house, unit, location);
+        set_field(u, unitf::groups, groups);
+        return u;
+    }
+    static std::vector<std::string> locations() {
+        std::vector<std::string> v;
+        for (int i = 0; i < unit_cursor.count; ++i)
+            v.emplace_back(std::string(field(unit_table[i], unitf::location).substr(0, 2)));
+        return v;
+    }
+    static std::vector<int> marks() {
+        return std::vector<int>(unit_marks.begin(), unit_marks.begin() + unit_cursor.count);
+    }
+    static void fill_table(bool units) {
+        for (int i = 0; i < maxRows; ++i) {
+            if (units) unit_table[i] = unit_row('A', " 1");
+            else event_table[i] = event_row('A', "Y");
+        }
+        (units ? unit_cursor : event_cursor).count = maxRows;
+    }
+};
+
+TEST_F(TableOps, InsertOnEndOfEmptyEventsMakesOneBlankEvent) {
+    active_view = 'e';
+    insert_row();
+    EXPECT_EQ(event_cursor.count, 1);
+    EXPECT_EQ(event_cursor.current, 0);
+    EXPECT_EQ(str(event_table[0]), "e" + std::string(60, ' ') + "20\r\n");
+    EXPECT_EQ(file_changed, 1);
+    EXPECT_EQ(redraw, 1);
+    EXPECT_EQ(events_changed, 0);
+}
+
+TEST_F(TableOps, InsertShiftsUnitsWithTheirMarks) {
+    set_units({named('A', " 1", "a1"), named('B', " 2", "b2"), named('C', " 3", "c3")});
+    unit_marks[1] = 1;
+    unit_cursor.current = 1;
+    insert_row();
+    EXPECT_EQ(locations(), (std::vector<std::string>{"a1", "  ", "b2", "c3"}));
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 1, 0}));
+    EXPECT_EQ(unit_cursor.current, 1);
+    EXPECT_EQ(str(unit_table[1]), str(blank_unit_row()));
+}
+
+TEST_F(TableOps, FullTablesRefuseInsertAndCopy) {
+    struct Case {
+        char view;
+        bool units;
+        void (*op)();
+    } cases[] = {{'u', true, insert_row}, {'e', false, insert_row}, {'u', false, copy_event}};
+    for (const Case& c : cases) {
+        clear_tables();
+        shown().clear();
+        file_changed = events_changed = redraw = 0;
+        active_view = c.view;
+        fill_table(c.units);
+        c.op();
+        EXPECT_EQ((c.units ? unit_cursor : event_cursor).count, maxRows);
+        EXPECT_EQ(shown(), (std::vector<Shown>{{"Table at Maximum", roleErrors}}));
+        EXPECT_EQ(file_changed + events_changed + redraw, 0);
+        EXPECT_EQ(active_view, c.view);
+    }
+}
+
+TEST_F(TableOps, CopyDuplicatesTheCurrentEventAboveIt) {
+    EventRecord second = event_row('C', "  Y");
+    set_events({event_row('A', "Y"), second});
+    active_view = 'e';
+    event_cursor.current = 1;
+    copy_event();
+    ASSERT_EQ(event_cursor.count, 3);
+    EXPECT_EQ(event_cursor.current, 1);
+    EXPECT_EQ(str(event_table[1]), str(second));
+    EXPECT_EQ(str(event_table[2]), str(second));
+    EXPECT_EQ(events_changed, 1);
+    EXPECT_EQ(file_changed, 1);
+}
+
+TEST_F(TableOps, CopyFromMarkedUnitsMakesAFrozenDailyEvent) {
+    set_units({named('A', " 1", "a1"), named('B', " 2", "b2"), named('B', " 9", "b9")});
+    unit_marks[0] = unit_marks[1] = 1;
+    set_events({event_row('D', "Y")});
+    event_cursor.current = 1;  // "<End>"
+    copy_event();
+    ASSERT_EQ(event_cursor.count, 2);
+    const EventRecord& e = event_table[1];
+    EXPECT_EQ(std::string(field(e, eventf::days)), "SMTWRFS");
+    EXPECT_EQ(std::string(e.data() + 9, 6), "1200AM");
+    EXPECT_EQ(std::string(field(e, eventf::level)), "ON ");
+    EXPECT_EQ(std::string(field(e, eventf::mode)), "Normal");
+    EXPECT_EQ(e[eventf::house.offset], 'B');  // the last marked unit's house
+    EXPECT_EQ(std::string(field(e, eventf::units)), "YY              ");
+    EXPECT_EQ(e[eventf::freeze.offset], 'Y');
+    EXPECT_EQ(std::string(field(e, eventf::tag)), "20");
+    EXPECT_EQ(e[0], 'e');
+    EXPECT_EQ(active_view, 'e');
+    EXPECT_EQ(event_cursor.current, 1);
+    EXPECT_EQ(events_changed, 1);
+}
+
+TEST_F(TableOps, CopyFromAMarkedGroupRowMakesAGroupEvent) {
+    set_units({named('A', " 1", "a1"), named('*', " C", "gc"), named('B', " 2", "b2")});
+    unit_marks[0] = unit_marks[1] = unit_marks[2] = 1;
+    copy_event();
+    const EventRecord& e = event_table[0];
+    EXPECT_EQ(e[eventf::house.offset], '*');
+    EXPECT_EQ(std::string(field(e, eventf::units)), " C              ");
+    EXPECT_EQ(event_unit_link[0], 1);  // relinked to the group row
+}
+
+TEST_F(TableOps, DeleteAsksAndMovesTheBarToTheNextRow) {
+    struct Case {
+        char view;
+        KeyCode answer;
+        int count;
+        std::int16_t eventsChanged;
+    } cases[] = {{'u', 'Y', 2, 0}, {'u', 'N', 3, 0}, {'e', 'Y', 2, 1}, {'e', keyEsc, 3, 0}};
+    for (const Case& c : cases) {
+        set_units({named('A', " 1", "a1"), named('B', " 2", "b2"), named('C', " 3", "c3")});
+        set_events({event_row('A', "Y"), event_row('B', " Y"), event_row('C', "  Y")});
+        unit_marks = {};
+        unit_marks[2] = 1;
+        active_view = c.view;
+        active_cursor().current = 1;
+        file_changed = events_changed = 0;
+        h.key(c.answer);
+        delete_row();
+        EXPECT_TRUE(h.scriptDone());
+        EXPECT_EQ(active_cursor().count, c.count) << c.view << c.answer;
+        EXPECT_EQ(active_cursor().current, 1);
+        EXPECT_EQ(events_changed, c.eventsChanged);
+        EXPECT_EQ(file_changed, c.count == 2 ? 1 : 0);
+        if (c.view == 'u' && c.count == 2) {
+            EXPECT_EQ(locations(), (std::vector<std::string>{"a1", "c3"}));
+            EXPECT_EQ(marks(), (std::vector<int>{0, 1}));
+            EXPECT_EQ(str(unit_table[2]), std::string(65, ' '));
+        }
+    }
+}
+
+TEST_F(TableOps, DeleteOnEndAsksNothing) {
+    set_units({named('A', " 1", "a1")});
+    unit_cursor.current = 1;
+    EXPECT_FALSE(delete_row());
+    EXPECT_EQ(unit_cursor.count, 1);
+    EXPECT_EQ(file_changed, 0);
+}
+
+TEST_F(TableOps, PurgeRemovesOneShotEventsNotSetToday) {
+    auto dated = [](std::string_view days) {
+        EventRecord e = event_row('A', "Y");
+        set_field(e, eventf::days, days);
+        return e;
+    };
+    for (char view : {'u', 'e'}) {
+        set_events({dated("12/09++"), event_row('A', "Y"), dated("12/10++"), dated("11/30  "),
+                    dated("12/10  "), dated("01/01  ")});
+        active_view = view;
+        event_cursor.current = 5;
+        events_changed = 0;
+        h.key('Y');
+        purge_old_events();
+        ASSERT_EQ(event_cursor.count, 3) << view;
+        EXPECT_EQ(std::string(field(event_table[0], eventf::days)), "SMTWRFS");
+        EXPECT_EQ(std::string(field(event_table[1], eventf::days)), "12/10++");
+        EXPECT_EQ(std::string(field(event_table[2], eventf::days)), "12/10  ");
+        EXPECT_EQ(active_view, view);
+        if (view == 'e') EXPECT_EQ(event_cursor.current, 0);
+        EXPECT_EQ(events_changed, 1);
+    }
+}
+
+TEST_F(TableOps, PurgeDeclinedOrEmptyChangesNothing) {
+    EventRecord e = event_row('A', "Y");
+    set_field(e, eventf::days, "01/01  ");
+    set_events({e});
+    h.key('N');
+    purge_old_events();
+    EXPECT_EQ(event_cursor.count, 1);
+    clear_tables();
+    purge_old_events();  // no question at all: the script is empty
+    EXPECT_EQ(file_changed, 0);
+}
+
+TEST_F(TableOps, SelectingAGroupRowMarksItsMembersInEveryHouse) {
+    set_units({named('A', " 1", "a1", "XC"), named('*', " C", "gc"), named('B', " 2", "b2", "C"),
+               named('B', " 3", "b3", "D"), named(' ', "  ", "no")});
+    unit_cursor.current = 1;
+    toggle_mark();
+    EXPECT_EQ(marks(), (std::vector<int>{1, 1, 1, 0, 0}));
+    toggle_mark();
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 0, 0}));
+    unit_cursor.current = 3;
+    toggle_mark();
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 1, 0}));
+    unit_cursor.current = 4;  // no house: nothing to mark
+    toggle_mark();
+    unit_cursor.current = 5;  // "<End>"
+    toggle_mark();
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 1, 0}));
+    EXPECT_EQ(file_changed, 0);
+    clear_marks();
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 0, 0}));
+}
+
+TEST_F(TableOps, FreezeMarksTheFileAndTheInterfaceChanged) {
+    set_events({event_row('A', "Y"), event_row(' ', "")});
+    active_view = 'e';
+    draw_units_pane();
+    draw_events_pane();
+    redraw = 0;
+
+    set_freeze(true);
+    EXPECT_EQ(event_table[0][60], 'Y');
+    EXPECT_EQ(file_changed, 1);
+    EXPECT_EQ(events_changed, 1);
+    EXPECT_EQ(redraw, 0);  // only the Mode column is redrawn
+    EXPECT_EQ(h.text(27, 19, 6), "Freeze");
+    EXPECT_EQ(h.attr(27, 19), Palette[roleFreezeLabel]);
+
+    set_freeze(false);
+    EXPECT_EQ(event_table[0][60], ' ');
+    EXPECT_EQ(h.text(27, 19, 6), "Normal");
+    EXPECT_EQ(h.attr(27, 19), Palette[rolePicklistBar]);
+
+    file_changed = events_changed = 0;
+    event_cursor.current = 1;  // an empty event cannot be frozen
+    set_freeze(true);
+    event_cursor.current = 2;  // nor can "<End>"
+    set_freeze(true);
+    EXPECT_EQ(event_table[1][60], ' ');
+    EXPECT_EQ(file_changed + events_changed, 0);
+}
+
+class MoveRow : public TableOps {
+protected:
+    void SetUp() override {
+        TableOps::SetUp();
+        set_units({named('A', " 1", "r0"), named('A', " 2", "r1"), named('A', " 3", "r2"),
+                   named('A', " 4", "r3"), named('A', " 5", "r4")});
+        unit_marks[1] = 1;
+        unit_cursor.current = 1;
+        draw_units_pane();
+        draw_events_pane();
+        redraw = 0;
+    }
+};
+
+TEST_F(MoveRow, DownToTheBarsPlaceLandsAboveIt) {
+    h.keys({keyDown, keyDown, keyDown, keyEnter});
+    move_row();
+    EXPECT_EQ(locations(), (std::vector<std::string>{"r0", "r2", "r3", "r1", "r4"}));
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 1, 0}));
+    EXPECT_EQ(unit_cursor.current, 3);
+    EXPECT_EQ(file_changed, 1);
+    EXPECT_EQ(events_changed, 0);
+    EXPECT_NE(h.row(4).find("Select New Location For Item"), std::string::npos);
+}
+
+TEST_F(MoveRow, UpAndToTheEnd) {
+    h.keys({keyUp, keyEnter});
+    move_row();
+    EXPECT_EQ(locations(), (std::vector<std::string>{"r1", "r0", "r2", "r3", "r4"}));
+    EXPECT_EQ(unit_cursor.current, 0);
+    unit_cursor.current = 0;
+    h.keys({keyCtrlEnd, keyDown, keyEnter});  // onto "<End>": the row goes last
+    move_row();
+    EXPECT_EQ(locations(), (std::vector<std::string>{"r0", "r2", "r3", "r4", "r1"}));
+    EXPECT_EQ(unit_cursor.current, 4);
+}
+
+TEST_F(MoveRow, EscChangesNothing) {
+    h.keys({keyDown, keyDown, keyEsc});
+    move_row();
+    EXPECT_EQ(locations(), (std::vector<std::string>{"r0", "r1", "r2", "r3", "r4"}));
+    EXPECT_EQ(unit_cursor.current, 1);
+    EXPECT_EQ(file_changed + events_changed, 0);
+}
+
+TEST_F(MoveRow, AClickOnARowFixesThePlace) {
+    h.click(10, 9 + 3);  // the row of index 3
+    move_row();
+    EXPECT_EQ(locations(), (std::vector<std::string>{"r0", "r2", "r1", "r3", "r4"}));
+    EXPECT_EQ(unit_cursor.current, 2);
+}
+
+TEST_F(MoveRow, NothingToMoveOnEnd) {
+    unit_cursor.current = 5;
+    move_row();  // reads no key: the script is empty
+    EXPECT_EQ(file_changed, 0);
+}
+
+}  // namespace
