@@ -1,0 +1,122 @@
+// Fatal errors and the critical error box.
+#include <gtest/gtest.h>
+
+#include "dialogs/fatal.h"
+#include "support/headless.h"
+#include "tui/input.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+namespace {
+
+class FatalTest : public ::testing::Test {
+protected:
+    Headless h;
+    void TearDown() override { fatalenabled = 1; }
+};
+
+TEST_F(FatalTest, SecondLineByCode) {
+    struct Case {
+        std::int16_t code;
+        const char* line;
+        int status;
+    } cases[] = {
+        {0, "", 1}, {1, "Out of Memory", 1}, {-1, "Logic Error", 255},
+        {5, "Error Code = 05", 5}, {99, "Error Code = 99", 99},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(fatal_second_line(c.code), c.line) << c.code;
+        EXPECT_EQ(fatal_exit_status(c.code), c.status) << c.code;
+    }
+}
+
+TEST_F(FatalTest, DisabledReturnsTheCodeAndLeavesTheScreen) {
+    wputs("untouched", 1, 1, 0, 7);
+    fatalenabled = 0;
+    EXPECT_EQ(fatalerror("wnopen2", 1), 1);
+    EXPECT_EQ(h.text(1, 1, 9), "untouched");
+}
+
+TEST_F(FatalTest, ScreenClosesTheWindowAndShowsTwoLines) {
+    wputs("under", 1, 1, 0, 7);
+    wnopen2(30, 5, 2, 1, 1, "Box");
+    setcursor(0, 0);
+    fatalscreen("wnopen2", 1);
+    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(wncount(), 0);
+    EXPECT_EQ(h.text(1, 1, 22), "Fatal Error...wnopen2 ");
+    EXPECT_EQ(h.text(1, 2, 14), "Out of Memory ");
+    EXPECT_EQ(h.attr(1, 1), Palette[roleErrors]);
+    EXPECT_EQ(h.attr(15, 1), Palette[roleErrors]);
+    EXPECT_EQ(h.attr(1, 2), Palette[roleErrors]);
+    EXPECT_EQ(h.text(20, 12, 30), std::string(30, ' ')) << "the rest of the screen is cleared";
+    EXPECT_TRUE(h.cursorShown());
+
+    fatalscreen("Read Error: CFG File", 0);
+    EXPECT_EQ(h.text(1, 2, 20), std::string(20, ' ')) << "code 0 has no second line";
+}
+
+TEST(FatalDeathTest, EndsTheProgramWithTheCodeAsStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT({ Headless h; fatalerror("Window Corrupt", 99); }, ::testing::ExitedWithCode(99),
+                "Fatal Error\\.\\.\\.Window Corrupt\nError Code = 99");
+    EXPECT_EXIT({ Headless h; fatalerror("Read Error: CFG File", 0); }, ::testing::ExitedWithCode(1),
+                "Fatal Error\\.\\.\\.Read Error: CFG File");
+}
+
+TEST_F(FatalTest, CriticalErrorMessages) {
+    EXPECT_STREQ(criterrmessage(0, 0), "Write Protected Disk");
+    EXPECT_STREQ(criterrmessage(2, 0), "Drive not Ready");
+    EXPECT_STREQ(criterrmessage(9, critCharDevice), "Out of Paper");
+    EXPECT_STREQ(criterrmessage(10, critCharDevice), "Printer Error");
+    EXPECT_STREQ(criterrmessage(10, 0), "Disk Write Error");
+    EXPECT_STREQ(criterrmessage(12, 0), "General Failure Error");
+}
+
+TEST_F(FatalTest, CriticalErrorBoxAnswers) {
+    struct Case {
+        std::initializer_list<KeyCode> keys;
+        int answer;
+    } cases[] = {
+        {{'r'}, critRetry}, {{'R'}, critRetry}, {{'x', keyEnter, 'i'}, critIgnore},
+        {{keyEsc, 'c'}, critFail},
+    };
+    for (const auto& c : cases) {
+        lastkey = 0;
+        outputMode = 0;
+        setcursor(1, 0);
+        h.keys(c.keys);
+        EXPECT_EQ(criterr(10, critCharDevice), c.answer);
+        EXPECT_TRUE(h.scriptDone());
+        EXPECT_EQ(wncount(), 0);
+        EXPECT_EQ(outputMode, 0) << "the output method is put back";
+        EXPECT_EQ(cursorState, 1);
+    }
+    EXPECT_EQ(lastkey, keyEsc) << "Cancel tells the failing call with Esc";
+}
+
+TEST_F(FatalTest, CriticalErrorBoxKeysSkipTheKeyHook) {
+    static int hookCalls;
+    hookCalls = 0;
+    keyhook = [](KeyCode k) -> KeyCode {
+        ++hookCalls;
+        return k;
+    };
+    h.keys({'i'});
+    EXPECT_EQ(criterr(2, 0), critIgnore);
+    keyhook = nullptr;
+    EXPECT_EQ(hookCalls, 0);
+}
+
+TEST(CritDeathTest, AbortLeavesTheMessageOnAClearedScreen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Headless h;
+            h.key('a');
+            criterr(10, critCharDevice);
+        },
+        ::testing::ExitedWithCode(critAbortStatus), "Printer Error\nProgram Aborted\\.");
+}
+
+}  // namespace
