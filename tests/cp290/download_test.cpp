@@ -1,0 +1,358 @@
+// Download: the conversion of event rows into CP290 events (table-driven), and the
+// whole command against the in-process simulator on a scripted line: what reaches the
+// interface, the last-download fields, events_changed, the limit of 128 slots, the
+// failure paths and the two other transfer modes. Ends with a download and upload
+// round trip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "calendar/sun.h"
+#include "core/config.h"
+#include "core/records.h"
+#include "core/startup.h"
+#include "cp290/download.h"
+#include "cp290/link.h"
+#include "cp290/serial.h"
+#include "cp290/sim_line.h"
+#include "cp290/upload.h"
+#include "support/headless.h"
+#include "tui/input.h"
+
+namespace {
+
+EventRecord eventrow(std::string_view days, std::string_view hour, std::string_view minute,
+                     std::string_view meridiem, std::string_view level, char house,
+                     std::string_view units, std::string_view mode = "Normal", char freeze = ' ') {
+    EventRecord e = blank_event_row();
+    set_field(e, eventf::days, days);
+    set_field(e, eventf::hour, hour);
+    set_field(e, eventf::minute, minute);
+    set_field(e, eventf::meridiem, meridiem);
+    set_field(e, eventf::level, level);
+    set_field(e, eventf::mode, mode);
+    set_field(e, eventf::house, std::string_view(&house, 1));
+    set_field(e, eventf::units, units);
+    e[eventf::freeze.offset] = freeze;
+    return e;
+}
+
+UnitRecord unitrow(char house, std::string_view unit, std::string_view groups) {
+    UnitRecord u = blank_unit_row();
+    set_field(u, unitf::house, std::string_view(&house, 1));
+    set_field(u, unitf::unit, unit);
+    set_field(u, unitf::groups, groups);
+    return u;
+}
+
+void setunits(std::initializer_list<UnitRecord> rows) {
+    clear_tables();
+    int i = 0;
+    for (const UnitRecord& r : rows) unit_table[std::size_t(i++)] = r;
+    unit_cursor.count = std::int16_t(i);
+}
+
+void setevents(const std::vector<EventRecord>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) event_table[i] = rows[i];
+    event_cursor.count = std::int16_t(rows.size());
+}
+
+void settoday(std::string_view text) { std::copy_n(text.begin(), 8, today_text.begin()); }
+
+Cp290Event cp(std::uint8_t mode, std::uint8_t days, int hour, int minute, std::uint8_t function,
+              std::uint8_t level, char house, std::uint8_t u9to16, std::uint8_t u1to8) {
+    return {mode, days, std::int8_t(hour), std::int8_t(minute), function, level, house, u9to16, u1to8};
+}
+
+TEST(DownloadConversion, RowsBecomeCp290Events) {
+    settoday("12/10/26");
+    SunTimes = {};
+    SunTimes[0] = {6, 45, 0};   // SR
+    SunTimes[1] = {0, 40, 0};   // CD
+    SunTimes[2] = {-1, 0, 0};   // ND does not occur
+    SunTimes[4] = {17, 5, 0};   // SS
+    SunTimes[5] = {23, 50, 0};  // CK
+    SunTimes[7] = {19, 2, 0};   // AK
+    setunits({unitrow('A', " 2", "BK"), unitrow('C', " 1", "K"), unitrow('C', "16", "ZK"),
+              unitrow('C', " 3", "B"), unitrow('*', " K", "")});
+    struct Case {
+        const char* name;
+        EventRecord row;
+        std::vector<Cp290Event> want;
+    };
+    const std::vector<Case> cases = {
+        {"weekly clock form", eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "  Y"),
+         {cp(8, 0x7F, 19, 30, 2, 0, 'B', 0x00, 0x20)}},
+        {"some days, random, units 1 8 9 16", eventrow(" M W  S", "06", "05", "AM", "OFF", 'P',
+                                                     "Y      YY      Y", "Random"),
+         {cp(9, 0x01 | 0x04 | 0x20, 6, 5, 3, 0, 'P', 0x81, 0x81)}},
+        {"12 AM is midnight", eventrow("S      ", "12", "00", "AM", "ON ", 'A', "Y"),
+         {cp(8, 0x40, 0, 0, 2, 0, 'A', 0, 0x80)}},
+        {"12 PM is noon", eventrow("S      ", "12", "30", "PM", "ON ", 'A', "Y"),
+         {cp(8, 0x40, 12, 30, 2, 0, 'A', 0, 0x80)}},
+        {"01 PM", eventrow("S      ", "01", "00", "PM", "ON ", 'A', "Y"), {cp(8, 0x40, 13, 0, 2, 0, 'A', 0, 0x80)}},
+        {"dated today only", eventrow("12/10  ", "08", "00", "AM", "ON ", 'D', "Y", "Random"),
+         {cp(4, 0, 8, 0, 2, 0, 'D', 0, 0x80)}},
+        {"dated tomorrow only", eventrow("12/10++", "08", "00", "AM", "ON ", 'D', "Y"),
+         {cp(2, 0, 8, 0, 2, 0, 'D', 0, 0x80)}},
+        {"dated, set on another day", eventrow("12/09  ", "08", "00", "AM", "ON ", 'D', "Y"), {}},
+        {"frozen", eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y", "Normal", 'Y'), {}},
+        {"no units", eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', ""), {}},
+        {"sunset -0:15", eventrow("SMTWRFS", "-0", "15", "SS", "ON ", 'A', "Y"),
+         {cp(8, 0x7F, 16, 50, 2, 0, 'A', 0, 0x80)}},
+        {"sunrise +1:30", eventrow("SMTWRFS", "+1", "30", "SR", "ON ", 'A', "Y"),
+         {cp(8, 0x7F, 8, 15, 2, 0, 'A', 0, 0x80)}},
+        {"civil dawn -1:30 wraps back", eventrow("SMTWRFS", "-1", "30", "CD", "ON ", 'A', "Y"),
+         {cp(8, 0x7F, 23, 10, 2, 0, 'A', 0, 0x80)}},
+        {"civil dusk +0:20 wraps forward", eventrow("SMTWRFS", "+0", "20", "CK", "ON ", 'A', "Y"),
+         {cp(8, 0x7F, 0, 10, 2, 0, 'A', 0, 0x80)}},
+        {"astronomical dusk", eventrow("SMTWRFS", "+0", "00", "AK", "ON ", 'A', "Y"),
+         {cp(8, 0x7F, 19, 2, 2, 0, 'A', 0, 0x80)}},
+        {"sun event that does not occur", eventrow("SMTWRFS", "+0", "00", "ND", "ON ", 'A', "Y"), {}},
+        {"unknown sun code", eventrow("SMTWRFS", "+0", "00", "XX", "ON ", 'A', "Y"), {}},
+        {"level 67%", eventrow("SMTWRFS", "07", "30", "PM", "67%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 4, 'A', 0, 0x80)}},
+        {"level 100", eventrow("SMTWRFS", "07", "30", "PM", "100", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
+        {"level 99%", eventrow("SMTWRFS", "07", "30", "PM", "99%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
+        {"level 0%", eventrow("SMTWRFS", "07", "30", "PM", " 0%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 15, 'A', 0, 0x80)}},
+        {"level 7%", eventrow("SMTWRFS", "07", "30", "PM", " 7%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 13, 'A', 0, 0x80)}},
+        {"group K, two houses", eventrow("SMTWRFS", "07", "30", "PM", "ON ", '*', " K"),
+         {cp(8, 0x7F, 19, 30, 2, 0, 'A', 0x00, 0x40), cp(8, 0x7F, 19, 30, 2, 0, 'C', 0x01, 0x80)}},
+        {"group without members", eventrow("SMTWRFS", "07", "30", "PM", "ON ", '*', " Q"), {}},
+        {"group letter blank", eventrow("SMTWRFS", "07", "30", "PM", "ON ", '*', "  "), {}},
+        {"house byte not a house code", eventrow("SMTWRFS", "07", "30", "PM", "ON ", ' ', "Y"), {}},
+    };
+    for (const Case& c : cases) {
+        const Cp290Events got = convertevent(c.row);
+        std::vector<Cp290Event> items(got.items.begin(), got.items.begin() + got.count);
+        EXPECT_EQ(items, c.want) << c.name;
+    }
+}
+
+TEST(DownloadConversion, LevelCodesAndGroupUnits) {
+    const std::vector<std::pair<int, int>> levels = {{100, 0}, {99, 0}, {93, 1}, {73, 4}, {67, 4}, {66, 5},
+                                                     {33, 10}, {27, 10}, {13, 13}, {7, 13}, {0, 15}};
+    for (auto [percent, code] : levels) EXPECT_EQ(levelcode(percent), code) << percent;
+
+    // Units outside 1..16 and group rows never count; a blank group letter matches nothing.
+    setunits({unitrow('B', " 9", "G"), unitrow('B', "17", "G"), unitrow('B', " 0", "G"),
+              unitrow('B', " 8", "XG"), unitrow('*', " G", "G"), unitrow('B', " 1", "  ")});
+    std::uint8_t u9 = 0xAA, u1 = 0xAA;
+    groupunits('B', 'G', u9, u1);
+    EXPECT_EQ(u9, 0x80);
+    EXPECT_EQ(u1, 0x01);
+    groupunits('B', ' ', u9, u1);
+    EXPECT_EQ(u9 | u1, 0);
+}
+
+// The flows: a headless screen whose key hook records every screen a key is read on.
+std::vector<std::string> screens;
+Headless* shown = nullptr;
+KeyCode record(KeyCode k) {
+    if (k && shown) screens.push_back(shown->dump());
+    return k;
+}
+bool anyscreen(std::string_view text) {
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](const std::string& s) { return s.find(text) != std::string::npos; });
+}
+
+class DownloadFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        serreset();
+        linkPort = '1';
+        linkIrq = -1;
+        transfer_mode = 0;
+        screens.clear();
+        shown = &h;
+        keyhook = record;
+        set_today();  // 12/10/26, a Thursday, from the fixture's clock
+        config = default_config(today_date);
+        config.set(cfg::baseHouse, std::uint8_t('C'));
+        config.set(cfg::fileName, "HOUSE");
+        clear_tables();
+        events_changed = 1;
+        sim.set_clock(0x08, 12, 0, h.clock.monotonic_ms());
+        line.sim = &sim;
+    }
+    void TearDown() override {
+        keyhook = nullptr;
+        shown = nullptr;
+        linkclose();
+        serreset();
+        transfer_mode = 0;
+    }
+    std::vector<std::string> putevents() const {
+        std::vector<std::string> out;
+        for (const std::string& l : sim.log())
+            if (l.find("PUTEVENT") != std::string::npos) out.push_back(l.substr(l.find(' ') + 1));
+        return out;
+    }
+
+    Headless h;
+    testline::FakeLine line{h.clock};
+    testline::UseLine use{line};
+    cp290sim::Device sim;
+};
+
+TEST_F(DownloadFlow, SendsBaseThenOneSlotPerCp290EventAndRecordsIt) {
+    setunits({unitrow('A', " 2", "K"), unitrow('C', " 1", "K"), unitrow('C', "16", "K")});
+    setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "  Y"),
+               eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y", "Normal", 'Y'),
+               eventrow("SMTWRFS", "06", "00", "AM", " 7%", '*', " K"),
+               eventrow("12/10++", "08", "15", "AM", "OFF", 'D', "               Y")});
+    h.key('y');
+    download();
+
+    EXPECT_EQ(sim.log().front(), "#1 SETBASE house=C");
+    const std::vector<std::string> want = {
+        "PUTEVENT slot=0 mode=8 days=SMTWRFS time=19:30 ON house=B units=3 level=0",
+        "PUTEVENT slot=1 mode=8 days=SMTWRFS time=06:00 DIM house=A units=2 level=13",
+        "PUTEVENT slot=2 mode=8 days=SMTWRFS time=06:00 DIM house=C units=1,16 level=13",
+        "PUTEVENT slot=3 mode=2 days=------- time=08:15 OFF house=D units=16 level=0",
+    };
+    EXPECT_EQ(putevents(), want);
+    EXPECT_EQ(sim.base(), 0x20);
+    EXPECT_TRUE(anyscreen("Proceed with Download?"));
+    EXPECT_EQ(events_changed, 0);
+    EXPECT_EQ(config.get(cfg::lastEventCount), 4);
+    EXPECT_EQ(config.get(cfg::lastDownloadDate), today_date);
+    EXPECT_EQ(config.get(cfg::lastSunDate), SunDate);
+    EXPECT_EQ(config.get(cfg::lastDownloadFile), "HOUSE   ");
+    EXPECT_EQ(config.ch(cfg::lastBatchMode), 'N');
+    EXPECT_EQ(serialport.isOpen, 0);
+    EXPECT_TRUE(h.scriptDone());
+}
+
+TEST_F(DownloadFlow, EmptyTableSendsTheBaseOnly) {
+    config.set(cfg::lastEventCount, std::uint8_t(9));
+    h.key('Y');
+    download();
+    EXPECT_EQ(sim.log(), std::vector<std::string>{"#1 SETBASE house=C"});
+    EXPECT_EQ(config.get(cfg::lastEventCount), 0);
+    EXPECT_EQ(events_changed, 0);
+}
+
+TEST_F(DownloadFlow, OnlyYesProceeds) {
+    for (KeyCode answer : {KeyCode('n'), keyEsc}) {
+        h.key(answer);
+        download();
+    }
+    EXPECT_TRUE(sim.log().empty());
+    EXPECT_EQ(line.opens, 0);
+    EXPECT_EQ(events_changed, 1);
+}
+
+TEST_F(DownloadFlow, MoreThan128EventsFillTheMemoryAndWarn) {
+    std::vector<EventRecord> rows(130, eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"));
+    setevents(rows);
+    h.keys({'y', keyEnter});  // the question, then the warning
+    download();
+    const std::vector<std::string> sent = putevents();
+    ASSERT_EQ(sent.size(), 128u);
+    EXPECT_NE(sent.back().find("slot=127 "), std::string::npos);
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_NE(screens[1].find("Warning...Too Many Events"), std::string::npos);
+    EXPECT_EQ(config.get(cfg::lastEventCount), 128);
+    EXPECT_EQ(events_changed, 0);
+    EXPECT_TRUE(h.scriptDone());
+}
+
+TEST_F(DownloadFlow, FailuresShowTransferErrorAndKeepEventsChanged) {
+    struct Case {
+        const char* name;
+        bool refuseOpen;
+        cp290sim::Faults faults;
+        bool fieldsWritten;
+        int recorded;  // events counted, the failed one included
+    };
+    const std::vector<Case> cases = {
+        {"port cannot be opened", true, {}, false, 0},
+        {"silent interface", false, {.silent = true}, true, 0},
+        {"first event unacknowledged", false, {.cutAfter = 0, .onlyCommand = 3, .times = 0}, true, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        sim = cp290sim::Device({.faults = c.faults});
+        line.sim = &sim;
+        line.refuseOpen = c.refuseOpen;
+        config.set(cfg::lastEventCount, std::uint8_t(77));
+        setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"),
+                   eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")});
+        h.keys({'y', keyEnter});
+        const std::int64_t t0 = h.clock.monotonic_ms();
+        download();
+        EXPECT_EQ(screens.size(), 2u) << c.name;
+        EXPECT_TRUE(anyscreen("Transfer Error...")) << c.name;
+        EXPECT_EQ(events_changed, 1) << c.name;
+        EXPECT_EQ(config.get(cfg::lastEventCount), c.fieldsWritten ? c.recorded : 77) << c.name;
+        // One command fails, and nothing after it is tried: a single status wait.
+        EXPECT_LE(h.clock.monotonic_ms() - t0, 11000) << c.name;
+        EXPECT_EQ(serialport.isOpen, 0) << c.name;
+        EXPECT_TRUE(h.scriptDone()) << c.name;
+        line.refuseOpen = false;
+        TearDown();
+    }
+}
+
+TEST_F(DownloadFlow, TestAndNonTransferModes) {
+    setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")});
+    config.set(cfg::lastEventCount, std::uint8_t(77));
+
+    transfer_mode = 1;
+    h.key('y');
+    download();
+    EXPECT_EQ(events_changed, 1);
+    EXPECT_EQ(screens.size(), 1u);
+
+    transfer_mode = -1;
+    h.key('y');
+    const std::int64_t t0 = h.clock.monotonic_ms();
+    download();
+    EXPECT_GE(h.clock.monotonic_ms() - t0, 1000);
+    EXPECT_LT(h.clock.monotonic_ms() - t0, 1100);
+    EXPECT_EQ(events_changed, 0);
+    EXPECT_EQ(config.get(cfg::lastEventCount), 77);  // nothing recorded
+    EXPECT_EQ(line.opens, 0);
+    EXPECT_TRUE(h.scriptDone());
+}
+
+TEST_F(DownloadFlow, RoundTripGivesTheClockFormRows) {
+    setunits({unitrow('A', " 2", "K"), unitrow('C', " 1", "K"), unitrow('C', "16", "K")});
+    setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "  Y"),
+               eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y", "Normal", 'Y'),
+               eventrow(" MTWRF ", "-0", "15", "SS", "67%", 'E', "Y      Y"),
+               eventrow("SMTWRFS", "10", "05", "PM", "OFF", '*', " K", "Random"),
+               eventrow("12/10++", "12", "00", "AM", "100", 'P', "               Y"),
+               eventrow("12/09  ", "08", "00", "AM", "ON ", 'D', "Y")});
+    h.key('y');
+    download();
+    ASSERT_EQ(events_changed, 0);
+
+    // The sunset the download used, as a clock time.
+    const int sunset = SunTimes[4].hour * 60 + SunTimes[4].minute - 15;
+    const int sh = sunset / 60;
+    char sunhour[8], sunminute[8];
+    std::snprintf(sunhour, sizeof sunhour, "%02d", sh == 0 ? 12 : sh > 12 ? sh - 12 : sh);
+    std::snprintf(sunminute, sizeof sunminute, "%02d", sunset % 60);
+
+    clear_tables();
+    upload();
+    const std::vector<EventRecord> want = {
+        eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "  Y"),
+        eventrow(" MTWRF ", sunhour, sunminute, sh > 11 ? "PM" : "AM", "73%", 'E', "Y      Y"),
+        eventrow("SMTWRFS", "10", "05", "PM", "OFF", 'A', " Y", "Random"),
+        eventrow("SMTWRFS", "10", "05", "PM", "OFF", 'C', "Y              Y", "Random"),
+        eventrow("12/10++", "12", "00", "AM", "100", 'P', "               Y"),
+    };
+    ASSERT_EQ(event_cursor.count, std::int16_t(want.size()));
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(std::string(event_table[i].begin(), event_table[i].end()),
+                  std::string(want[i].begin(), want[i].end()))
+            << "row " << i;
+    EXPECT_EQ(config.get(cfg::lastEventCount), 5);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Upload: slot bytes to event rows (table-driven), and the command against the
+// in-process simulator: row n is slot n, the count, the flags, failures and modes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/records.h"
+#include "core/startup.h"
+#include "cp290/link.h"
+#include "cp290/serial.h"
+#include "cp290/sim_line.h"
+#include "cp290/upload.h"
+#include "support/headless.h"
+#include "tui/input.h"
+
+namespace {
+
+std::string text(const EventRecord& r) { return std::string(r.begin(), r.end()); }
+
+// A row as the upload writes it: byte 0 'e', the given text from byte 1, tag and CR LF.
+std::string row(std::string_view from1) {
+    std::string r(65, ' ');
+    r[0] = 'e';
+    r.replace(1, from1.size(), from1);
+    r.replace(61, 4, "20\r\n");
+    return r;
+}
+
+TEST(UploadConversion, SlotsBecomeClockFormRows) {
+    std::copy_n("12/10/26", 8, today_text.begin());
+    struct Case {
+        EventSlot slot;
+        std::string want;  // from byte 1
+    };
+    //                         days   hhmm AM  lvl    mode  H   units
+    const std::vector<Case> cases = {
+        {{0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}, "SMTWRFS 0730PM ON   NormalB     Y"},
+        {{0x09, 0x41, 0x06, 0x05, 0x80, 0x01, 0x60, 0x55}, "SM      0605AM 66%  RandomA   Y              Y"},
+        {{0x08, 0x22, 0x00, 0x05, 0x01, 0x80, 0x20, 0x03}, "  T   S 1205AM OFF  NormalC          YY"},
+        {{0x08, 0x04, 0x0C, 0x00, 0x00, 0x00, 0x70, 0x05}, "   W    1200PM 100  NormalI"},
+        {{0x08, 0x08, 0x17, 0x3B, 0x00, 0x00, 0x90, 0xE5}, "    R   1159PM  6%  NormalF"},
+        {{0x08, 0x10, 0x0D, 0x00, 0x00, 0x00, 0xC0, 0xF4}, "     F  0100PM  0%  NormalP"},
+        {{0x04, 0x00, 0x08, 0x00, 0x80, 0x00, 0x60, 0x02}, "12/10   0800AM ON   NormalA   Y"},
+        {{0x02, 0x00, 0x08, 0x00, 0x80, 0x00, 0x60, 0x02}, "12/10++ 0800AM ON   NormalA   Y"},
+        {{0x08, 0x01, 0x08, 0x00, 0x80, 0x00, 0x61, 0x07}, " M      0800AM      NormalQ   Y"},
+        {{0x00, 0x7F, 0x08, 0x00, 0x80, 0x00, 0x60, 0x02}, ""},
+        {{0x00, 0, 0, 0, 0, 0, 0, 0}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text(slotrecord(c.slot)), row(c.want)) << row(c.want);
+
+    const std::vector<std::pair<int, int>> percents = {{0, 100}, {1, 93}, {2, 86}, {3, 80}, {4, 73}, {5, 66},
+                                                       {8, 46}, {9, 40}, {14, 6}, {15, 0}};
+    for (auto [code, percent] : percents) EXPECT_EQ(levelpercent(code), percent) << code;
+}
+
+std::vector<std::string> screens;
+Headless* shown = nullptr;
+KeyCode record(KeyCode k) {
+    if (k && shown) screens.push_back(shown->dump());
+    return k;
+}
+
+class UploadFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        serreset();
+        linkPort = '1';
+        linkIrq = -1;
+        transfer_mode = 0;
+        screens.clear();
+        shown = &h;
+        keyhook = record;
+        set_today();
+        config = default_config(today_date);
+        config.set(cfg::lastEventCount, std::uint8_t(42));
+        config.set(cfg::lastDownloadFile, "KEEP");
+        clear_tables();
+        // A table that a failed upload must leave alone.
+        for (int i = 0; i < 3; ++i) {
+            event_table[std::size_t(i)] = blank_event_row();
+            event_table[std::size_t(i)][27] = 'A';
+        }
+        event_cursor.count = 3;
+        file_changed = 0;
+        redraw = 0;
+        line.sim = &sim;
+    }
+    void TearDown() override {
+        keyhook = nullptr;
+        shown = nullptr;
+        linkclose();
+        serreset();
+        transfer_mode = 0;
+    }
+    Headless h;
+    testline::FakeLine line{h.clock};
+    testline::UseLine use{line};
+    cp290sim::Device sim;
+};
+
+TEST_F(UploadFlow, RowNIsSlotNAndTheCountEndsAtTheLastUsedSlot) {
+    sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+    sim.set_slot(5, {0x09, 0x01, 0x06, 0x00, 0x00, 0x01, 0x20, 0x03});
+    event_table[130][27] = 'Z';  // beyond the memory: left as it was
+    upload();
+    EXPECT_EQ(event_cursor.count, 6);
+    EXPECT_EQ(text(event_table[0]), row("SMTWRFS 0730PM ON   NormalB     Y"));
+    for (std::size_t i = 1; i <= 4; ++i) EXPECT_EQ(text(event_table[i]), text(blank_event_row())) << i;
+    EXPECT_EQ(text(event_table[5]), row(" M      0600AM OFF  RandomC                  Y"));
+    EXPECT_EQ(text(event_table[127]), text(blank_event_row()));
+    EXPECT_EQ(event_table[130][27], 'Z');
+    EXPECT_EQ(config.get(cfg::lastEventCount), 6);
+    EXPECT_EQ(config.get(cfg::lastDownloadFile), "KEEP    ");
+    EXPECT_EQ(file_changed, 1);
+    EXPECT_EQ(redraw, 1);
+    EXPECT_EQ(serialport.isOpen, 0);
+    EXPECT_TRUE(screens.empty());  // no key is asked for
+}
+
+TEST_F(UploadFlow, AnEmptyInterfaceGivesAnEmptyTable) {
+    upload();
+    EXPECT_EQ(event_cursor.count, 0);
+    EXPECT_EQ(text(event_table[0]), text(blank_event_row()));
+    EXPECT_EQ(config.get(cfg::lastEventCount), 0);
+    EXPECT_EQ(file_changed, 1);
+}
+
+TEST_F(UploadFlow, FailuresShowUploadErrorAndChangeNothing) {
+    struct Case {
+        const char* name;
+        bool refuseOpen;
+        cp290sim::Faults faults;
+    };
+    const std::vector<Case> cases = {
+        {"port cannot be opened", true, {}},
+        {"silent interface", false, {.silent = true}},
+        {"answer cut in the middle of the table", false, {.cutAfter = 7 + 8 + 40}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        sim = cp290sim::Device({.faults = c.faults});
+        sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+        line.sim = &sim;
+        line.refuseOpen = c.refuseOpen;
+        h.key(keyEnter);
+        upload();
+        ASSERT_EQ(screens.size(), 1u) << c.name;
+        EXPECT_NE(screens[0].find("Upload Error..."), std::string::npos) << c.name;
+        EXPECT_EQ(event_cursor.count, 3) << c.name;
+        EXPECT_EQ(event_table[0][27], 'A') << c.name;
+        EXPECT_EQ(config.get(cfg::lastEventCount), 42) << c.name;
+        EXPECT_EQ(file_changed, 0) << c.name;
+        EXPECT_TRUE(h.scriptDone()) << c.name;
+        line.refuseOpen = false;
+        TearDown();
+    }
+}
+
+TEST_F(UploadFlow, TestModeEmptiesTheTableAndNonTransferDoesNothing) {
+    transfer_mode = 1;
+    upload();
+    EXPECT_EQ(event_cursor.count, 3);
+    EXPECT_EQ(file_changed, 0);
+
+    transfer_mode = -1;
+    const std::int64_t t0 = h.clock.monotonic_ms();
+    upload();
+    EXPECT_GE(h.clock.monotonic_ms() - t0, 1000);
+    EXPECT_EQ(event_cursor.count, 0);
+    EXPECT_EQ(event_table[0][27], 'A');  // no row rebuilt
+    EXPECT_EQ(config.get(cfg::lastEventCount), 0);
+    EXPECT_EQ(file_changed, 1);
+    EXPECT_EQ(redraw, 1);
+    EXPECT_EQ(line.opens, 0);
+}
+
+}  // namespace
