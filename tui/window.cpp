@@ -19,6 +19,7 @@ using platform::Cell;
 // Every window record lives here from wnopen to wnclose; the handles callers hold are
 // plain pointers into it.
 std::vector<std::unique_ptr<Window>> windows;
+int allocationsBeforeFailure = -1;  // -1: never fail
 int failuresPending = 0;
 
 // What the whole screen keeps while no window is current.
@@ -30,11 +31,17 @@ struct ScreenSave {
 };
 ScreenSave screenSave;
 
-Window* allocwindow() {
+bool simulatedFailure() {
     if (failuresPending > 0) {
         --failuresPending;
-        return nullptr;
+        return true;
     }
+    if (allocationsBeforeFailure < 0) return false;
+    return allocationsBeforeFailure-- == 0;
+}
+
+Window* allocwindow() {
+    if (simulatedFailure()) return nullptr;
     try {
         windows.push_back(std::make_unique<Window>());
     } catch (const std::bad_alloc&) {
@@ -44,10 +51,7 @@ Window* allocwindow() {
 }
 
 bool allocbuffer(std::vector<Cell>& buffer, int cells) {
-    if (failuresPending > 0) {
-        --failuresPending;
-        return false;
-    }
+    if (simulatedFailure()) return false;
     try {
         buffer.assign(std::size_t(std::max(cells, 0)), Cell{});
     } catch (const std::bad_alloc&) {
@@ -353,6 +357,7 @@ void wnframe(Window* window, std::string_view title, std::uint8_t frameAttr,
 }
 
 int wncount() { return int(windows.size()); }
+void wnfailallocation(int skip) { allocationsBeforeFailure = skip; }
 void wnfailallocations(int n) { failuresPending = n; }
 
 bool wnexists(const Window* window) {
@@ -362,6 +367,8 @@ bool wnexists(const Window* window) {
 
 void wnreset() {
     windows.clear();
+    allocationsBeforeFailure = -1;
+    failuresPending = 0;
     currentWindow = nullptr;
     topWindow = nullptr;
     screenSave = ScreenSave{};

@@ -73,5 +73,8 @@ void wnreset();
 // Makes the next n window allocations fail as if memory ran out (tests of the
 // out-of-memory paths).
 void wnfailallocations(int n);
+// Lets `skip` more window allocations (records, save and temporary buffers) succeed and
+// makes the one after fail as if memory ran out; -1 disarms (tests of those paths).
+void wnfailallocation(int skip);
 
 #endif
