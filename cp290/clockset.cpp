@@ -58,7 +58,8 @@ PickList choicelist(char* items, int count, int itemSize, const char* title, int
     list.items = items;
     list.count = std::int16_t(count);
     list.itemSize = std::uint8_t(itemSize);
-    list.width = std::uint8_t(itemSize);
+    // Wide enough for the title to show in the frame.
+    list.width = std::uint8_t(std::max<int>(itemSize, int(std::string_view(title).size()) + 2));
     list.height = std::uint8_t(count);
     list.frameFlags = 0x802;
     list.placement = std::uint8_t(placement);
