@@ -25,12 +25,10 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-platform::Console* previousConsole = nullptr;
-
 }  // namespace
 
 Headless::Headless() : scopedClock(clock) {
-    previousConsole = &platform::console();
+    previous = &platform::console();
     platform::useConsole(&con);
     platform::keyflush();
     wnreset();
@@ -52,7 +50,7 @@ Headless::~Headless() {
     platform::keyflush();
     keyhook = nullptr;
     hotslots = {};
-    platform::useConsole(previousConsole == &con ? nullptr : previousConsole);
+    platform::useConsole(previous);
 }
 
 void Headless::key(KeyCode code) { con.pushKey(code); }

@@ -70,6 +70,7 @@ public:
 
 private:
     platform::ScopedClock scopedClock;
+    platform::Console* previous = nullptr;
 };
 
 #endif

@@ -1,0 +1,219 @@
+// getkey and the mouse: codes, the idle hook's rhythm, hot-spot slots in order, held
+// buttons, and the driver services behind them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/headless.h"
+#include "tui/input.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+namespace {
+
+std::vector<KeyCode> seen;  // what the hooks of a test saw
+
+TEST(Keys, AltLettersAndCodes) {
+    struct Case {
+        KeyCode code;
+        char letter;
+    } cases[] = {{272, 'Q'}, {281, 'P'}, {282, ' '}, {286, 'A'}, {294, 'L'}, {300, 'Z'},
+                 {301, 'X'}, {306, 'M'}, {376, '1'}, {384, '9'}, {385, '0'}, {65, 0},
+                 {315, 0}, {307, 0}, {386, 0}};
+    for (const Case& c : cases) EXPECT_EQ(altletter(c.code), c.letter) << c.code;
+    EXPECT_EQ(altkey('q'), 272);
+    EXPECT_EQ(altkey('X'), 301);
+    EXPECT_EQ(altkey('0'), 385);
+    EXPECT_EQ(altkey('?'), 0);
+    EXPECT_EQ(fkey(1), 315);
+    EXPECT_EQ(fkey(10), 324);
+    const KeyCode list[] = {keyUp, keyDown, 1000, 0};
+    EXPECT_EQ(inkeys(list, keyDown), &list[1]);
+    EXPECT_EQ(inkeys(list, keyLeft), nullptr);
+    EXPECT_EQ(inkeys(nullptr, keyLeft), nullptr);
+}
+
+TEST(Getkey, ReturnsKeysInOrder) {
+    Headless h;
+    h.keys({keyF1, 'a', keyShiftTab, keyAlt0});
+    EXPECT_EQ(getkey(), keyF1);
+    EXPECT_EQ(getkey(), 'a');
+    EXPECT_EQ(getkey(), keyShiftTab);
+    EXPECT_EQ(getkey(), keyAlt0);
+    EXPECT_EQ(lastkey, 0) << "getkey leaves lastkey to its caller";
+}
+
+TEST(Getkey, IdleHookIsCalledOncePerTickWithoutSpinning) {
+    Headless h;
+    static int idle = 0;
+    idle = 0;
+    keyhook = [](KeyCode k) -> KeyCode {
+        if (k == 0) ++idle;
+        return k;
+    };
+    const auto start = h.clock.monotonic_ms();
+    h.pause(1100);  // about 20 ticks
+    h.key('k');
+    EXPECT_EQ(getkey(), 'k');
+    const auto waited = h.clock.monotonic_ms() - start;
+    EXPECT_GE(waited, 1100);
+    EXPECT_LT(waited, 1100 + tickMs);
+    EXPECT_GE(idle, 20);
+    EXPECT_LE(idle, 23) << "one idle call per wait of at most a tick, not a busy loop";
+    EXPECT_GE(h.con.presents, 1) << "the screen is shown while input is awaited";
+}
+
+TEST(Getkey, HookCanSwallowAndReplaceKeys) {
+    Headless h;
+    keyhook = [](KeyCode k) -> KeyCode {
+        if (k == 'x') return 0;
+        if (k == keyF10) return keyLeaveMenu;
+        return k;
+    };
+    h.keys({'x', 'y', keyF10});
+    EXPECT_EQ(getkey(), 'y');
+    EXPECT_EQ(getkey(), keyLeaveMenu);
+}
+
+TEST(Getkey, SlotsSeeKeysInOrderAndObeyMasks) {
+    Headless h;
+    seen.clear();
+    const int s0 = hotreg(nullptr, nullptr, [](KeyCode k) -> KeyCode {
+        seen.push_back(k);
+        return k == 'a' ? KeyCode('b') : k;
+    });
+    const int s1 = hotreg(nullptr, nullptr, [](KeyCode k) -> KeyCode {
+        seen.push_back(KeyCode(k + 1000));
+        return k;
+    });
+    EXPECT_EQ(s0, 0);
+    EXPECT_EQ(s1, 1);
+    h.keys({'a', 'c', 'd', 'e'});
+    EXPECT_EQ(getkey(), 'b') << "slot 0 turned a into b";
+    EXPECT_EQ(seen, (std::vector<KeyCode>{'a', 1000 + 'b'})) << "slot 1 saw what slot 0 made";
+    seen.clear();
+    hotslots[std::size_t(s0)].state = -1;
+    EXPECT_EQ(getkey(), 'c');
+    EXPECT_EQ(seen, (std::vector<KeyCode>{1000 + 'c'})) << "a suspended slot is skipped";
+    seen.clear();
+    hotmask = 1;
+    EXPECT_EQ(getkey(), 'd');
+    EXPECT_TRUE(seen.empty()) << "mask bit 0 skips the slots' hooks";
+    hotmask = 255;
+    hotsuspend(1);
+    EXPECT_EQ(getkey(), 'e');
+    EXPECT_TRUE(seen.empty()) << "255 skips the whole slot dispatch";
+    EXPECT_EQ(hotslots[0].state, 1);
+}
+
+TEST(Getkey, AllEightSlotsTaken) {
+    Headless h;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(hotreg(nullptr, nullptr, nullptr), i);
+    EXPECT_EQ(hotreg(nullptr, nullptr, nullptr), -1);
+    hotslots[3].state = 0;
+    EXPECT_EQ(hotreg(nullptr, nullptr, nullptr), 3);
+    hotsuspend(-1);
+    for (const HotSlot& s : hotslots) EXPECT_EQ(s.state, -1);
+}
+
+TEST(Getkey, SlotHooksRunWithTheirWindowSelected) {
+    Headless h;
+    static Window* during = nullptr;
+    Window* a = wnopen(1, 1, 20, 5, 1, 0x07, 0x07, "");
+    Window* b = wnopen(30, 1, 50, 5, 1, 0x07, 0x07, "");
+    hotreg(a, nullptr, [](KeyCode k) -> KeyCode {
+        during = currentWindow;
+        return k;
+    });
+    h.key('z');
+    EXPECT_EQ(getkey(), 'z');
+    EXPECT_EQ(during, a);
+    EXPECT_EQ(currentWindow, b) << "the caller's window is current again";
+}
+
+TEST(Mouse, ClicksGiveTheirCodesAndCells) {
+    struct Case {
+        int button;
+        KeyCode code;
+    } cases[] = {{platform::mouseLeft, 999}, {platform::mouseMiddle, 998}, {platform::mouseRight, 997}};
+    for (const Case& c : cases) {
+        Headless h;
+        EXPECT_EQ(mouseShown, 3) << "the fixture's console has a three-button mouse";
+        h.click(17, 9, c.button);
+        EXPECT_EQ(getkey(), c.code);
+        EXPECT_EQ(mouseColumn, 17);
+        EXPECT_EQ(mouseRow, 9);
+        EXPECT_EQ(mouseX, 16 * 8);
+        h.key('n');
+        EXPECT_EQ(getkey(), 'n') << "the click is reported once";
+    }
+}
+
+TEST(Mouse, HiddenOrAbsentMouseGivesNothing) {
+    Headless h;
+    mouse(2);
+    h.click(5, 5);
+    h.key('k');
+    EXPECT_EQ(getkey(), 'k');
+    EXPECT_EQ(msread(), 0);
+    Headless none;
+    none.con.mousePresent = false;
+    EXPECT_EQ(mouse(0), 0);
+    EXPECT_EQ(mouseShown, 0);
+    none.click(5, 5);
+    none.key('j');
+    EXPECT_EQ(getkey(), 'j');
+}
+
+TEST(Mouse, HeldButtonReachesOnlyTheLayersUntilReleased) {
+    Headless h;
+    seen.clear();
+    hotreg(nullptr, nullptr, [](KeyCode k) -> KeyCode {
+        seen.push_back(k);
+        return k;
+    });
+    h.press(30, 12);
+    h.pause(300);
+    h.release(31, 12);
+    EXPECT_EQ(getkey(), mouseLeftClick);
+    EXPECT_EQ(mouseColumn, 31);
+    const auto held = std::count(seen.begin(), seen.end(), mouseLeftHeld);
+    EXPECT_GE(held, 4) << "the held button is polled about once a tick";
+    EXPECT_LE(held, 7);
+    EXPECT_EQ(seen.back(), mouseLeftClick);
+    // A layer that turns the held button into a key gets it through.
+    h.press(30, 12);
+    hotslots[0].hook = [](KeyCode k) -> KeyCode { return k == mouseLeftHeld ? keyDown : k; };
+    EXPECT_EQ(getkey(), keyDown);
+}
+
+TEST(Mouse, DriverServices) {
+    Headless h;
+    h.press(10, 4);
+    h.release(12, 6);
+    h.press(3, 3, platform::mouseRight);
+    EXPECT_EQ(mouse(5), 1);   // left presses
+    EXPECT_EQ(mouseColumn, 10);
+    EXPECT_EQ(mouse(5), 0) << "the count is cleared by the query";
+    EXPECT_EQ(mouse(8), 1);   // left releases
+    EXPECT_EQ(mouseRow, 6);
+    EXPECT_EQ(mouse(7), 1);   // right presses
+    EXPECT_EQ(mouse(3), 2) << "right button still down";
+    EXPECT_EQ(mouse(6), 0);
+    // Confined to a rectangle, positions outside it land on its edge.
+    mslimit(7, 20, 5, 30, 10);
+    h.move(70, 20);
+    mouse(3);
+    EXPECT_EQ(mouseColumn, 30);
+    EXPECT_EQ(mouseRow, 10);
+    mouseColumn = 25;
+    mouseRow = 7;
+    mouse(4);
+    mouseColumn = mouseRow = 0;
+    mouse(3);
+    EXPECT_EQ(mouseColumn, 25) << "moving the pointer and reading it back gives the same cell";
+    EXPECT_EQ(mouseRow, 7);
+    mslimit(7, 1, 1, 80, 25);
+}
+
+}  // namespace
