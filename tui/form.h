@@ -17,7 +17,8 @@ inline constexpr std::uint16_t fldSkip = 0x8000;   // alone: never edited; with 
 
 extern std::uint8_t insertMode;    // 0 overwrite, 1 insert
 extern std::int8_t caseMode;       // > 0 upper case, < 0 lower case for every field
-extern char* fieldBefore;          // receives a field's text before it is edited
+extern char* fieldBefore;          // receives a field's text before it is edited (NUL-terminated;
+                                   // at least 133 bytes: fields are at most 132 wide)
 
 struct Form;
 using FormLeaveFn = int (*)(int fieldIndex, Form* form);
