@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 std::string the_program_dir;
+DeviceErrorHook device_error_hook = nullptr;
 
 std::optional<std::string> read_fd_all(int fd, std::size_t max_bytes) {
     std::string out;
@@ -34,6 +35,26 @@ std::optional<std::string> read_fd_all(int fd, std::size_t max_bytes) {
 char fold(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 
 }  // namespace
+
+void set_device_error_hook(DeviceErrorHook hook) { device_error_hook = hook; }
+
+int device_error_code(int err, bool writing) {
+    switch (err) {
+    case EROFS: return 0;                    // "Write Protected Disk"
+    case ENOSPC:
+    case EDQUOT: return 10;                  // write fault
+    case EIO: return writing ? 10 : 11;      // write fault / "Read Fault Error"
+    case ENXIO:
+    case ENODEV: return 2;                   // "Drive not Ready"
+    default: return -1;
+    }
+}
+
+int report_device_error(int err, bool writing, std::uint16_t deviceWord) {
+    const int code = device_error_code(err, writing);
+    if (code < 0 || !device_error_hook) return deviceFail;
+    return device_error_hook(code, deviceWord);
+}
 
 std::string dir_of(std::string_view path) {
     auto slash = path.rfind('/');
@@ -94,9 +115,21 @@ std::optional<std::string> read_text_file(const std::string& path) {
     return out;
 }
 
+namespace {
+int write_file_once(const std::string& path, std::string_view bytes, WriteStage& stage);
+}
+
 int write_file_atomic(const std::string& path, std::string_view bytes, WriteStage* failed_at) {
     WriteStage stage_unused = WriteStage::none;
     WriteStage& stage = failed_at ? *failed_at : stage_unused;
+    for (;;) {
+        const int err = write_file_once(path, bytes, stage);
+        if (err == 0 || report_device_error(err, true) != deviceRetry) return err;
+    }
+}
+
+namespace {
+int write_file_once(const std::string& path, std::string_view bytes, WriteStage& stage) {
     stage = WriteStage::none;
     // Replacing a symbolic link would cut it; write where it points instead.
     std::string target = path;
@@ -147,6 +180,7 @@ int write_file_atomic(const std::string& path, std::string_view bytes, WriteStag
     }
     return 0;
 }
+}  // namespace
 
 std::string resolve_name_nocase(const std::string& dir, std::string_view name) {
     std::string exact = dir + std::string(name);

@@ -20,6 +20,18 @@ std::string dir_of(std::string_view path);
 // Where the running executable lives, from /proc/self/exe (argv0 as a fallback).
 std::string executable_dir(std::string_view argv0);
 
+// Device errors a person can fix (a read-only medium, a full disk, an I/O error) are put
+// to the critical-error handler the program installs; its answer decides what happens.
+// The answers and error codes are those of the critical-error box.
+enum DeviceAnswer : int { deviceIgnore = 0, deviceRetry = 1, deviceAbort = 2, deviceFail = 3 };
+inline constexpr std::uint16_t deviceCharacter = 0x8000;  // device word: a printer, not a disk
+using DeviceErrorHook = int (*)(int errorCode, std::uint16_t deviceWord);
+void set_device_error_hook(DeviceErrorHook hook);  // nullptr: every such error fails
+// The critical error code of an errno, or -1 when it is not a device error.
+int device_error_code(int err, bool writing);
+// Asks the handler about err; deviceFail when err is no device error or no handler is set.
+int report_device_error(int err, bool writing, std::uint16_t deviceWord = 0);
+
 // Length in bytes; 0 when the file cannot be opened (as the callers expect).
 std::int64_t file_length(const std::string& path);
 bool file_exists(const std::string& path);
@@ -39,7 +51,9 @@ enum class WriteStage { none, create, write };
 // Writes the bytes to a temporary file in the same directory, checks every write, the
 // flush and the close, then renames it over path (over the target of a symbolic link).
 // The old file is untouched on failure. Returns 0 on success, else the errno of the
-// first failure; failed_at (when given) tells which step it was.
+// first failure; failed_at (when given) tells which step it was. A device error goes to
+// the critical-error handler first: Retry writes again; Ignore fails like Cancel, since
+// the file was not written and saying otherwise would lose the user's data.
 int write_file_atomic(const std::string& path, std::string_view bytes,
                       WriteStage* failed_at = nullptr);
 

@@ -163,3 +163,35 @@ TEST_F(Files, FindFilesAndProgramDirectory) {
 }
 
 }  // namespace
+
+namespace {
+int hook_calls = 0;
+int hook_code = -1;
+std::uint16_t hook_device = 0;
+int answer_retry_then_fail(int code, std::uint16_t device) {
+    hook_code = code;
+    hook_device = device;
+    return ++hook_calls == 1 ? platform::deviceRetry : platform::deviceFail;
+}
+}  // namespace
+
+TEST(DeviceErrors, OnlyFixableErrorsReachTheHandler) {
+    struct Case { int err; bool writing; int code; };
+    const Case cases[] = {
+        {EROFS, true, 0}, {ENOSPC, true, 10}, {EIO, true, 10}, {EIO, false, 11},
+        {ENODEV, false, 2}, {ENOENT, false, -1}, {EACCES, true, -1}, {EFBIG, true, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::device_error_code(c.err, c.writing), c.code) << c.err;
+
+    platform::set_device_error_hook(nullptr);
+    EXPECT_EQ(platform::report_device_error(EIO, true), platform::deviceFail);
+
+    platform::set_device_error_hook(answer_retry_then_fail);
+    hook_calls = 0;
+    EXPECT_EQ(platform::report_device_error(ENOENT, false), platform::deviceFail);
+    EXPECT_EQ(hook_calls, 0) << "a missing file is no device error";
+    EXPECT_EQ(platform::report_device_error(ENOSPC, true, platform::deviceCharacter), platform::deviceRetry);
+    EXPECT_EQ(hook_code, 10);
+    EXPECT_EQ(hook_device, platform::deviceCharacter);
+    platform::set_device_error_hook(nullptr);
+}
