@@ -86,6 +86,16 @@ wait_screen "Probe dialog: choose a button"
 tm send-keys -t probe y
 wait_file "$work/log" "Dialog: 89"
 
+# Too small a terminal gets a request to enlarge it instead of a clipped screen, and the
+# screen comes back whole when there is room again.
+tm resize-window -t probe -x 70 -y 20
+wait_screen "Please enlarge the terminal to at least 80 x 25"
+tm capture-pane -p -t probe | grep -qF "Key codes" && fail "screen drawn into a 70 x 20 terminal"
+tm resize-window -t probe -x 80 -y 25
+wait_screen "Key codes"
+tm send-keys -t probe F3
+wait_screen "Last key: 317 F3"
+
 tm send-keys -t probe C-q
 wait_file "$work/stty" "icanon"
 grep -q -- " -icanon" "$work/stty" && fail "terminal left without canonical mode after exit"
