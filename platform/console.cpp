@@ -46,7 +46,18 @@ int buttonBit(int button) { return button == mouseLeft ? 1 : button == mouseRigh
 Console& console() { return installed ? *installed : silent; }
 void useConsole(Console* c) { installed = c; }
 
-void flushscreen() { console().present(screenBuffer); }
+namespace {
+std::int64_t lastPresentMs = 0;
+}  // namespace
+
+void flushscreen() {
+    lastPresentMs = monotonic_ms();
+    console().present(screenBuffer);
+}
+
+void flushdue(int intervalMs) {
+    if (monotonic_ms() - lastPresentMs > intervalMs) flushscreen();
+}
 void restore() { console().restore(); }
 
 void pumpinput() {

@@ -56,6 +56,9 @@ void useConsole(Console* c);
 
 // Presents screenBuffer now. Input waits do this themselves.
 void flushscreen();
+// Presents screenBuffer when the last present is more than intervalMs old, so that what
+// is drawn during long work without input (a progress bar during a transfer) shows up.
+void flushdue(int intervalMs = 100);
 // Restores the terminal if a terminal console is active: the last-resort exit paths call it.
 void restore();
 

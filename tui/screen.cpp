@@ -16,7 +16,8 @@ namespace {
 using platform::Cell;
 
 // The pointer is hidden around every change of cells and shown again after, while
-// mouseShown keeps reading as shown for whoever looks in between.
+// mouseShown keeps reading as shown for whoever looks in between. Output that goes on
+// for a while without waiting for input is shown every tenth of a second or so.
 class PointerHidden {
 public:
     PointerHidden() : shown_(mouseShown != 0) {
@@ -27,6 +28,7 @@ public:
     }
     ~PointerHidden() {
         if (shown_) mouse(1);
+        platform::flushdue();
     }
     PointerHidden(const PointerHidden&) = delete;
     PointerHidden& operator=(const PointerHidden&) = delete;
