@@ -111,7 +111,9 @@ TEST(KeyDecode, SgrMouseReports) {
         ASSERT_EQ(out.mice.size(), 1u) << c.bytes + 1;
         EXPECT_TRUE(out.keys.empty());
         EXPECT_EQ(out.mice[0].action, c.action) << c.bytes + 1;
-        if (c.action != MouseEvent::move) EXPECT_EQ(out.mice[0].button, c.button) << c.bytes + 1;
+        if (c.action != MouseEvent::move) {
+            EXPECT_EQ(out.mice[0].button, c.button) << c.bytes + 1;
+        }
         EXPECT_EQ(out.mice[0].column, c.column) << c.bytes + 1;
         EXPECT_EQ(out.mice[0].row, c.row) << c.bytes + 1;
     }
