@@ -1,18 +1,172 @@
 #include "core/startup.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <ostream>
 
 #include "calendar/sun.h"
 #include "core/config.h"
+#include "core/filecmds.h"
+#include "core/mainscreen.h"
+#include "core/messages.h"
+#include "core/panes.h"
 #include "core/records.h"
+#include "cp290/clockset.h"
+#include "cp290/download.h"
+#include "cp290/instant.h"
+#include "cp290/link.h"
+#include "cp290/serial.h"
+#include "dialogs/fatal.h"
+#include "dialogs/message.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
+#include "tui/form.h"
+#include "tui/input.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+#include "video/video.h"
 
 int display_kind_request = 8;
 std::string serial_device_override;
+std::uint8_t exit_attribute = 0x07;
+int editor_hot_slot = -1;
+int exit_status = 0;
+
+namespace {
+
+// The line editor's copy of a field before it is edited (fields are at most 132 wide).
+std::array<char, 133> fieldBeforeBuffer{};
+
+// The wait box the core opens through core_waitmsg, and the window to go back to.
+Window* coreWaitBox = nullptr;
+Window* coreWaitBefore = nullptr;
+
+void dialog_showmsg(std::string_view text, ColourRole role) { showmsg(text, Palette[role]); }
+
+void dialog_waitmsg(std::string_view text) {
+    if (coreWaitBox) return;
+    coreWaitBefore = currentWindow;
+    coreWaitBox = waitmsg(-1, text);
+}
+
+void dialog_waitclose() {
+    if (coreWaitBox && wnexists(coreWaitBox)) wnclose(coreWaitBox, coreWaitBefore);
+    coreWaitBox = nullptr;
+}
+
+// The pointer goes away for a CP290 exchange and comes back after it, but only if it
+// was there before.
+bool pointerHiddenForLink = false;
+void link_pointer(bool visible) {
+    if (!visible) {
+        if (mouseShown) {
+            mouse(2);
+            pointerHiddenForLink = true;
+        }
+    } else if (pointerHiddenForLink) {
+        mouse(1);
+        pointerHiddenForLink = false;
+    }
+}
+
+std::string config_file_path() {
+    return platform::resolve_name_nocase(platform::program_dir(), std::string(configFileName));
+}
+
+}  // namespace
+
+void install_hooks() {
+    core_showmsg = dialog_showmsg;
+    core_waitmsg = dialog_waitmsg;
+    core_waitclose = dialog_waitclose;
+    setlinkpointerhook(link_pointer);
+    setserdevice(serial_device_override);
+    instantidleflag = &main_idle;
+}
+
+void load_configuration() {
+    load_config();
+    // A record last saved on a colour display gets monochrome attributes here; one
+    // saved on this monochrome display keeps its own.
+    int kind = displayKind;
+    if (displayKind == kindMono && config.get(cfg::displayKind) != kindMono) kind = kindMono + kindMonoPalette;
+    Palette = config.get(cfg::palette);
+    setvideo(config.get(cfg::outputMethod), kind);
+    config.set(cfg::palette, Palette);
+    config.set(cfg::displayKind, std::uint8_t(displayKind));
+    shadowSetting = config.get(cfg::shadows) ? 1 : 0;
+    largeCursor = config.get(cfg::cursorSize) ? 1 : 0;
+    if (mouse(0) > 0) {
+        mouse(1);
+        mouseColumn = screenState.columns;
+        mouseRow = 1;
+        mouse(4);
+    }
+}
+
+void start_up() {
+    platform::set_device_error_hook(criterr);
+    install_hooks();
+    setvideo(0, display_kind_request + kindMonoPalette);
+    std::uint8_t attr = 0x07;
+    wreadca(&attr);
+    exit_attribute = attr;
+    fieldBefore = fieldBeforeBuffer.data();
+    Palette[roleFreezeLabel] = 0x4F;
+    load_configuration();
+    set_today();
+    wnselect(nullptr);
+    scrfill(0xB2, Palette[roleBackground]);
+    box3d = 1;
+    timer_file_first_time = true;
+    file_load();
+    testinterface();
+    editor_hot_slot = hotreg(nullptr, nullptr, nullptr);
+    main_hot_slot = hotreg(nullptr, nullptr, nullptr);
+}
+
+bool shutdown() {
+    core_waitmsg("Saving Configuration...");
+    store_run_state();
+    const ConfigStatus saved = write_config_file(config_file_path(), config);
+    core_waitclose();
+    // Losing the settings is no reason to lose the tables as well: say so, and go on
+    // to the questions.
+    if (saved != ConfigStatus::ok) showmsg(config_status_text(saved), Palette[roleErrors]);
+    lastkey = 0;
+
+    if (file_changed && askyesno("Save Changes to File?", 1, 1)) {
+        // A save that did not happen (cancelled prompt, no name, a write error) keeps
+        // the program running: ending now would throw the changes away.
+        if (!file_save()) return false;
+    }
+    if (lastkey != keyEsc && events_changed && transfer_mode != 1) {
+        if (askyesno("Transfer Changes to Interface?", 1, 1)) download();
+    }
+    if (lastkey == keyEsc) return false;
+
+    exit_status = saved == ConfigStatus::ok ? 0 : 1;
+    wnselect(nullptr);
+    textattr(exit_attribute);
+    scrfill(' ', exit_attribute);
+    wgotoxy(1, 1);
+    setcursor(1, 0);
+    if (mouseShown) mouse(2);
+    linkclose();
+    return true;
+}
+
+int run_full_screen() {
+    exit_status = 0;
+    start_up();
+    main_loop();
+    platform::flushscreen();
+    return exit_status;
+}
 
 void set_today() {
     today_date = today();
@@ -75,15 +229,18 @@ int vantorel_main(int argc, const char* const* argv, std::ostream& out, std::ost
         useFixedDay.emplace(*fixedDay);
     }
 
-    load_config();
-    set_today();
-
     if (line.sun) {
+        load_config();
+        set_today();
         out << sun_report();
         return 0;
     }
-    out << "Vantorel " << VANTOREL_VERSION
-        << ": the full-screen interface comes with a later version.\n"
-           "Try 'vantorel --sun' for today's sun times, or 'vantorel --help'.\n";
-    return 0;
+
+    if (!platform::terminalstart()) {
+        err << "vantorel: " << platform::terminalerror() << '\n';
+        return 1;
+    }
+    const int status = run_full_screen();
+    platform::terminalstop();
+    return status;
 }

@@ -1,8 +1,9 @@
-// Start-up: program directory, switches, configuration, today's date, and what the
-// program does with them while the full-screen interface is still to come.
+// Start-up and shutdown: program directory, switches, the order in which the
+// subsystems come up before the main screen runs, and the way out through File Exit.
 #ifndef VANTOREL_CORE_STARTUP_H
 #define VANTOREL_CORE_STARTUP_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -14,8 +15,37 @@ extern int display_kind_request;
 // port's; empty when not given.
 extern std::string serial_device_override;
 
+// The attribute found under the cursor at start; the screen is cleared in it at exit.
+extern std::uint8_t exit_attribute;
+// The hot-spot slot of the record editor's button row (the main screen's is
+// main_hot_slot of core/panes.h); -1 until start-up claims it.
+extern int editor_hot_slot;
+// Exit status of a completed shutdown: 0, or 1 when VNTRL.CFG could not be written.
+extern int exit_status;
+
 // today_date, today_text and today_weekday from the program's clock.
 void set_today();
+
+// Points the core's message hooks at the dialogs, the link's pointer hook at the
+// mouse, and the serial driver at --device.
+void install_hooks();
+
+// The configuration load with its screen steps: VNTRL.CFG read (fatal when damaged)
+// and applied, then the palette, output method, shadows, cursor size and mouse.
+void load_configuration();
+
+// Everything from the critical-error hook to the claimed hot-spot slots, on the
+// console installed: the screen comes up, the configuration and the timer file are
+// loaded and the interface is tested.
+void start_up();
+
+// File Exit: saves the configuration, offers to save the timer file and to transfer
+// changed events, then restores the screen and closes the link. False when the user
+// cancelled one of the questions: the program goes on as it was.
+bool shutdown();
+
+// start_up, the main loop, and the exit status; the console must be installed.
+int run_full_screen();
 
 // The --sun report: a heading with the sun-calculation date and the time kind, then one
 // line per event in index order with its code, name and time ("none" when it does not
@@ -23,8 +53,9 @@ void set_today();
 std::string sun_report();
 
 // The whole program run as main runs it; returns the exit status. Output goes to out,
-// complaints about the command line to err (status 2). Fatal configuration errors end
-// the process inside, as they always do.
+// complaints about the command line to err (status 2), and to err with status 1 when
+// there is no terminal to run on. Fatal configuration errors end the process inside,
+// as they always do.
 int vantorel_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 #endif

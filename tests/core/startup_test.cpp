@@ -88,8 +88,8 @@ TEST_F(Startup, CommandLineOutcomes) {
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out, std::string("vantorel ") + VANTOREL_VERSION + "\n");
 
-    EXPECT_EQ(run({"--dir=" + dir.str(), "XX", "/mc", "--device=/dev/null"}), 0);
-    EXPECT_NE(out.find("later version"), std::string::npos);
+    EXPECT_EQ(run({"--dir=" + dir.str(), "XX", "/mc", "--device=/dev/null", "--sun"}), 0);
+    EXPECT_NE(out.find("Sun times for"), std::string::npos);
     EXPECT_EQ(transfer_mode, -1);
     EXPECT_EQ(display_kind_request, 3);
     EXPECT_EQ(serial_device_override, "/dev/null");

@@ -1,0 +1,84 @@
+#include "core/filecmds.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "core/config.h"
+#include "core/records.h"
+#include "core/timerfile.h"
+#include "dialogs/filepicker.h"
+#include "platform/files.h"
+#include "tui/form.h"
+#include "tui/input.h"
+
+bool timer_file_first_time = true;
+
+namespace {
+
+constexpr int stemWidth = 8;
+
+std::string_view trim(std::string_view s) {
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The name part of a path: no directory, no extension.
+std::string_view stem_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string_view::npos) path = path.substr(0, dot);
+    return trim(path);
+}
+
+}  // namespace
+
+bool choose_timer_file(std::string_view prompt, bool loading) {
+    const bool first = timer_file_first_time;
+    std::array<char, stemWidth + 1> text{};
+    const std::string_view current = config.get(cfg::fileName);
+    std::fill_n(text.begin(), stemWidth, ' ');
+    std::copy_n(current.begin(), std::min<std::size_t>(current.size(), stemWidth), text.begin());
+    const bool blank = trim(std::string_view(text.data(), stemWidth)).empty();
+    if (blank || (!first && loading)) std::fill_n(text.begin(), stemWidth, '*');
+
+    if (text[0] == '*' || !first) {
+        const std::string promptText(prompt);
+        if (askvalue(promptText.c_str(), text.data(), stemWidth) != 0) return false;
+        if (lastkey == keyEsc) return false;
+    }
+
+    for (int i = 0; i < stemWidth; ++i)
+        text[std::size_t(i)] = char(std::toupper(static_cast<unsigned char>(text[std::size_t(i)])));
+    const std::string_view typed = trim(std::string_view(text.data(), stemWidth));
+    std::string path = platform::program_dir() + (typed.empty() ? std::string("*") : std::string(typed));
+    if (!pickfile(path, timerFileExtension, 1, 20, 0)) return false;
+    if (path.empty() || lastkey == keyEsc) return false;
+
+    // The directory part is dropped on purpose: timer files live in the program
+    // directory. The "** END **" line gives a blank name, and a typed name may hold
+    // characters no stem can have; neither names a file to use.
+    const std::string_view stem = stem_of(path);
+    if (!valid_timer_stem(stem)) return false;
+    set_current_file_stem(stem);
+    if (loading && !first) events_changed = 1;
+    return true;
+}
+
+void file_load() {
+    const bool chosen = choose_timer_file(loadPrompt, true);
+    timer_file_first_time = false;
+    if (!chosen) return;
+    load_timer_file(current_file_stem());
+    redraw = 1;
+}
+
+bool file_save() {
+    if (!choose_timer_file(savePrompt, false)) return false;
+    const bool saved = save_timer_file(current_file_stem());
+    redraw = 1;
+    return saved;
+}

@@ -1,0 +1,359 @@
+#include "core/mainscreen.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "core/config.h"
+#include "core/filecmds.h"
+#include "core/panes.h"
+#include "core/records.h"
+#include "core/startup.h"
+#include "core/tableops.h"
+#include "cp290/clockset.h"
+#include "cp290/download.h"
+#include "cp290/instant.h"
+#include "cp290/lastdownload.h"
+#include "cp290/portsetup.h"
+#include "cp290/upload.h"
+#include "dialogs/message.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tui/button.h"
+#include "tui/input.h"
+#include "tui/menu.h"
+#include "tui/numbers.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+CommandCode command_code{};
+std::int16_t main_idle = 0;
+bool program_ending = false;
+
+namespace {
+
+// ---- the menu tree ----
+
+const KeyCode barExcluded[] = {keyUp,    keyDown, keyHome,     keyEnd,      keyCtrlHome, keyCtrlEnd,
+                               keyPgUp,  keyPgDn, keyCtrlPgUp, keyCtrlPgDn, keyThumbDragged, 0};
+
+const char* const barLabels[] = {"~File",   "~Window", "~Choose", "~Instant",
+                                 "~Update", "~Setup",  "~Help",   "~About"};
+const char* const fileLabels[] = {"~Load    ", "~Save   Alt-F2", "~Print   ",    "~Download",
+                                  "~Upload ",  "~Info   ",       "~Exit   Alt-X"};
+const char* const printLabels[] = {" ~Print All ", " Print ~Units ", " Print ~Events"};
+const char* const windowLabels[] = {"~Switch    F6", "~Zoom      F5"};
+const char* const unitChoices[] = {"~Select", "~Clear All"};
+const char* const eventChoices[] = {"~Freeze", "~Un-Freeze"};
+const char* const instantLabels[] = {"~On    ", "O~ff   ", "~Dim   "};
+const char* const updateLabels[] = {"~Insert        Alt-N", "~Copy Events",
+                                    "~Move          Alt-M", "~Delete        Alt-D",
+                                    "~Purge Old Events",    "~Edit          F10"};
+const char* const setupLabels[] = {"~Time Set ",     "~Base Set ",      "~Location Set",
+                                   "~Comm Port ",    "~Printer Setup",  "~Video Options",
+                                   "~Event Display", "~Show Setup"};
+
+std::uint8_t barColumns[8] = {0};
+std::uint8_t pullRows[8] = {0};  // shared by every pull-down, computed on each run
+
+constexpr Menu pulldown(std::uint8_t count, const char* const* labels, Menu* const* subs = nullptr) {
+    return Menu{.count = count, .orientation = 'v', .altMode = 'P', .mouseMode = 'Y', .labels = labels,
+                .rows = pullRows, .maskBits = 4, .submenus = subs, .frameType = 2, .windowMode = 2};
+}
+
+Menu printMenu = pulldown(3, printLabels);
+Menu* const fileSubs[] = {nullptr, nullptr, &printMenu, nullptr, nullptr, nullptr, nullptr};
+Menu fileMenu = pulldown(7, fileLabels, fileSubs);
+Menu windowMenu = pulldown(2, windowLabels);
+Menu chooseMenu = pulldown(2, unitChoices);
+Menu instantMenu = pulldown(3, instantLabels);
+Menu updateMenu = pulldown(6, updateLabels);
+Menu setupMenu = pulldown(8, setupLabels);
+Menu* const barSubs[] = {&fileMenu,   &windowMenu, &chooseMenu, &instantMenu,
+                         &updateMenu, &setupMenu,  nullptr,     nullptr};
+
+// ---- the clock on the title line ----
+
+bool clockShown = false;
+std::uint32_t clockTick = 0;
+constexpr std::uint32_t clockInterval = 90;  // ticks, about five seconds
+
+void tick_clock() {
+    const std::uint32_t now = platform::ticks();
+    if (clockShown && now - clockTick <= clockInterval) return;
+    refreshclock();
+    clockTick = now;
+    clockShown = true;
+}
+
+// ---- commands not built yet ----
+
+void not_available(std::string_view what) {
+    std::string text(what);
+    text += " Is Not Available Yet";
+    showmsg(text, Palette[roleMessages]);
+}
+
+void edit_command() {
+    // F10 on "<End>" opens nothing; everything else waits for the record editor.
+    const TableCursor& c = active_cursor();
+    if (c.current >= c.count) return;
+    not_available("The Record Editor");
+}
+
+void upload_command() {
+    if (file_changed) {
+        const int yes = askyesno("File Changed, Save before Upload?", 1, 1);
+        if (yes) file_save();
+    }
+    if (lastkey == keyEsc) return;
+    upload();
+}
+
+void switch_pane() {
+    active_view = active_view == 'e' ? 'u' : 'e';
+    redraw = 1;
+}
+
+void toggle_zoom() {
+    zoomed = zoomed ? 0 : 1;
+    redraw = 1;
+}
+
+struct Command {
+    std::string_view code;
+    void (*run)();
+};
+
+constexpr Command commands[] = {
+    {"FL", [] { file_load(); }},
+    {"FS", [] { file_save(); }},
+    {"FPA", [] { not_available("Printing"); }},
+    {"FPU", [] { not_available("Printing"); }},
+    {"FPE", [] { not_available("Printing"); }},
+    {"FD", download},
+    {"FU", upload_command},
+    {"FI", lastdownloadinfo},
+    {"FE", [] { program_ending = shutdown(); }},
+    {"WS", switch_pane},
+    {"WZ", toggle_zoom},
+    {"CS", toggle_mark},
+    {"CC", clear_marks},
+    {"CF", [] { set_freeze(true); }},
+    {"CU", [] { set_freeze(false); }},
+    {"IO", [] { instant('O'); }},
+    {"IF", [] { instant('F'); }},
+    {"ID", [] { instant('D'); }},
+    {"UI", insert_row},
+    {"UC", copy_event},
+    {"UM", move_row},
+    {"UD", [] { delete_row(); }},
+    {"UP", purge_old_events},
+    {"UE", edit_command},
+    {"ST", setclock},
+    {"SB", setbase},
+    {"SL", [] { not_available("Location Setup"); }},
+    {"SC", portsetup},
+    {"SP", [] { not_available("Printer Setup"); }},
+    {"SV", [] { not_available("Video Options"); }},
+    {"SE", [] { not_available("Event Display Setup"); }},
+    {"SS", [] { not_available("Show Setup"); }},
+    {"H", [] { not_available("Help"); }},
+    {"A", about_box},
+};
+
+// Hot keys that become commands while the bar waits.
+struct HotKey {
+    KeyCode key;
+    std::string_view code;
+};
+constexpr HotKey hotkeys[] = {
+    {keyF5, "WZ"},          {keyF6, "WS"},          {keyF10, "UE"},         {altkey('N'), "UI"},
+    {altkey('D'), "UD"},    {altkey('M'), "UM"},    {altkey('X'), "FE"},
+};
+
+void set_code(std::string_view code) {
+    command_code.fill(0);
+    std::copy_n(code.begin(), std::min(code.size(), command_code.size() - 1), command_code.begin());
+}
+
+void put_main(std::string_view text, int x, int y, int width, ColourRole role) {
+    Window* const was = currentWindow;
+    if (was) wnselect(nullptr);
+    wfield(text, x, y, width, 0, Palette[role]);
+    if (was) wnselect(was);
+}
+
+}  // namespace
+
+Menu main_menu{.count = 8, .orientation = 'H', .altMode = 'Y', .mouseMode = 'Y', .labels = barLabels,
+               .columns = barColumns, .excluded = barExcluded, .submenus = barSubs, .x = 3, .y = 4,
+               .right = 78, .bottom = 4};
+
+void draw_main_screen() {
+    wnselect(nullptr);
+    scrfill(' ', Palette[roleBackground]);
+    textattr(Palette[roleBackground]);
+    const std::uint8_t border = Palette[roleMainBorders];
+    wbox(2, 1, 79, 25, 2, border);
+    box3d = 1;
+    for (int y : {3, 5}) {
+        wline(3, y, 76, lineRight, 2, border);
+        wputc(0xCC, 2, y, border);
+        wputc(0xB9, 79, y, border);
+    }
+    wfield(" Vantorel by Koblent", 3, 2, 76, 0, Palette[roleTitles]);
+    wputs("File:", 32, 2, 0, Palette[roleLabels]);
+    wputs("Base:", 50, 2, 0, Palette[roleLabels]);
+    clockShown = false;
+}
+
+void draw_title_fields() {
+    put_main(config.get(cfg::fileName), 38, 2, 8, roleFields);
+    const char base = char(config.get(cfg::baseHouse));
+    put_main(std::string_view(&base, 1), 56, 2, 1, roleFields);
+    const int day = today_weekday >= 0 && today_weekday < 7 ? today_weekday : 0;
+    put_main(WeekdayNames[std::size_t(day)], 60, 2, 9, roleFields);
+}
+
+void set_choose_entries() {
+    chooseMenu.labels = active_view == 'e' ? eventChoices : unitChoices;
+}
+
+std::string help_topic(std::string_view code) {
+    if (code.empty() || code[0] == 0) return "NDX";
+    if (code.substr(0, 2) == "UE") return active_view == 'e' ? "UV" : "UU";
+    std::string topic(code.substr(0, 2));
+    topic.erase(std::find(topic.begin(), topic.end(), '\0'), topic.end());
+    return topic;
+}
+
+void dispatch_command(std::string_view code) {
+    const std::size_t end = code.find('\0');
+    if (end != std::string_view::npos) code = code.substr(0, end);
+    for (const Command& c : commands) {
+        if (c.code == code) {
+            c.run();
+            return;
+        }
+    }
+}
+
+std::int64_t memory_available() {
+    const auto text = platform::read_file("/proc/meminfo", 4096);
+    if (!text) return 0;
+    const std::string_view s = *text;
+    const std::size_t at = s.find("MemAvailable:");
+    if (at == std::string_view::npos) return 0;
+    std::size_t p = at + std::strlen("MemAvailable:");
+    while (p < s.size() && s[p] == ' ') ++p;
+    std::int64_t kb = 0;
+    std::from_chars(s.data() + p, s.data() + s.size(), kb);
+    return kb * 1024;
+}
+
+std::string memory_text(std::int64_t bytes) {
+    // Six columns is all the message has room for: a larger figure shows as 999999.
+    const std::int32_t shown = std::int32_t(std::clamp<std::int64_t>(bytes, 0, 999999));
+    return "Memory Available = " + std::string(numtostr(shown, 6, 0));
+}
+
+void show_memory() { showmsg(memory_text(memory_available()), Palette[roleMessages]); }
+
+void about_box() {
+    Window* const before = currentWindow;
+    Window* const box = wnopen2(57, 12, 2, 1, 1, "");
+    if (!box) return;
+    const std::uint8_t text = Palette[roleBoxBkground];
+    wfield("Vantorel by Koblent", 1, 2, 0, fieldCentre, Palette[roleBoxTitle]);
+    wfield("Version 2.0", 1, 4, 0, fieldCentre, text);
+    wfield("for use with the", 1, 6, 0, fieldCentre, text);
+    wfield("X-10 Model CP290 Computer Interface", 1, 7, 0, fieldCentre, text);
+    wfield("- - -", 1, 9, 0, fieldCentre, text);
+
+    static const char* const labels[] = {" ~Continue "};
+    static constexpr KeyCode codes[] = {'C'};
+    std::uint8_t columns[] = {0};
+    std::uint8_t rows[] = {11};
+    ButtonBar bar{1, 1, 1, codes, columns, rows, labels, nullptr};
+    btndraw(bar, box);
+    setcursor(0, 0);
+    for (;;) {
+        KeyCode k = getkey();
+        if (k == keyEsc) break;
+        if (k == 'c' || k == 'C') break;
+        if (btnkey(&k, bar, box) == 'C') break;
+    }
+    wnclose(box, before);
+    lastkey = 0;
+}
+
+KeyCode main_key_hook(KeyCode key) {
+    if (main_idle) tick_clock();
+    if (main_idle && command_code[0] == 0 && key != 0) {
+        pane_key(key);
+        key = lastkey;
+    }
+    if (key == keyF1) {
+        // The viewer reads this topic once it exists.
+        (void)help_topic(std::string_view(command_code.data()));
+        not_available("Help");
+        return 0;
+    }
+    if (key == mouseRightClick) return keyF4;
+    if (key == altkey('R')) {
+        show_memory();
+        return 0;
+    }
+    if (key == keyAltF2) {
+        file_save();
+        draw_title_fields();
+        return 0;
+    }
+    if (main_idle) {
+        for (const HotKey& h : hotkeys) {
+            if (h.key == key) {
+                set_code(h.code);
+                return keyLeaveMenu;
+            }
+        }
+    }
+    return key;
+}
+
+void main_loop() {
+    instantidleflag = &main_idle;
+    program_ending = false;
+    for (;;) {
+        draw_main_screen();
+        keyhook = main_key_hook;
+        redraw = 1;
+        do {
+            main_idle = 1;
+            hotsuspend(-1);
+            lastkey = 0;
+            if (redraw) {
+                draw_title_fields();
+                draw_units_pane();
+                draw_events_pane();
+                mark_event_units(0);
+                redraw = 0;
+            }
+            set_choose_entries();
+            draw_title_fields();
+            wnselect(nullptr);
+
+            command_code.fill(0);
+            if (main_hot_slot >= 0) hotslots[std::size_t(main_hot_slot)].state = 1;
+            menu(main_menu, command_code.data());
+            if (main_hot_slot >= 0) hotslots[std::size_t(main_hot_slot)].state = -1;
+            main_idle = 0;
+            // The shared field pick list of the record editor starts afresh after each
+            // command; it comes with the editor.
+
+            dispatch_command(command_code.data());
+            if (program_ending) return;
+        } while (redraw != 9);
+    }
+}

@@ -1,0 +1,59 @@
+// The main screen: its frame and title line, the menu tree, the loop that runs the
+// menu bar and dispatches the chosen command, and the key hook that keeps the clock,
+// feeds the panes and turns the hot keys into commands while the bar waits.
+#ifndef VANTOREL_CORE_MAINSCREEN_H
+#define VANTOREL_CORE_MAINSCREEN_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct Menu;
+using KeyCode = std::int16_t;
+
+// The hot letters of the chosen menu path ("FE", "FPA"); NUL-terminated.
+using CommandCode = std::array<char, 4>;
+extern CommandCode command_code;
+
+// 1 while the menu bar waits, 0 while a command (the record editor, a prompt of the
+// instant commands) reads keys of its own.
+extern std::int16_t main_idle;
+
+// Set by a File Exit whose shutdown completed: the main loop returns.
+extern bool program_ending;
+
+// The menu bar of the main screen, with its pull-downs below it.
+extern Menu main_menu;
+
+// Runs until a shutdown completes; the program then ends.
+void main_loop();
+
+// The key reader's application hook while the main screen is up (see input.h).
+KeyCode main_key_hook(KeyCode key);
+
+// The frame, the two double lines and the fixed texts of the title line.
+void draw_main_screen();
+// The changing texts of the title line: file name stem, base house code, weekday.
+void draw_title_fields();
+
+// Puts the Choose pull-down's pair of entries for the active pane in place.
+void set_choose_entries();
+
+// Runs the command of a code as the menu or a hot key produced it; unknown codes
+// (an empty one after Esc) do nothing.
+void dispatch_command(std::string_view code);
+
+// The help topic F1 opens: the first two letters of the code chosen so far, "NDX"
+// when none, and for "UE" the editor topic of the active pane ("UU" or "UV").
+std::string help_topic(std::string_view code);
+
+// Alt-R: the memory figure and its message.
+std::int64_t memory_available();
+std::string memory_text(std::int64_t bytes);
+void show_memory();
+
+// The About box.
+void about_box();
+
+#endif
