@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/headless.h"
+#include "tui/button.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -214,6 +215,44 @@ TEST(Mouse, DriverServices) {
     EXPECT_EQ(mouseColumn, 25) << "moving the pointer and reading it back gives the same cell";
     EXPECT_EQ(mouseRow, 7);
     mslimit(7, 1, 1, 80, 25);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Getkey, ButtonGroupsAndScrollBarsTurnClicksIntoKeys) {
+    Headless h;
+    static const KeyCode codes[] = {'O', 'C'};
+    static std::uint8_t columns[] = {5, 20};
+    static std::uint8_t rows[] = {3, 3};
+    static const char* const labels[] = {" ~OK ", " ~Cancel "};
+    ButtonBar bar;
+    bar.count = 2;
+    bar.matchMode = 2;
+    bar.codes = codes;
+    bar.columns = columns;
+    bar.rows = rows;
+    bar.labels = labels;
+    hotreg(nullptr, &bar, nullptr);
+    h.click(7, 3);
+    EXPECT_EQ(getkey(), 'O') << "a click on a slot's button is its code";
+    h.key(altkey('c'));
+    EXPECT_EQ(getkey(), 'C');
+    hotslots[0].state = -1;
+    // The current window's scroll bar: its arrows are Up and Down, its track PgUp/PgDn.
+    Window* w = wnopen(40, 5, 60, 20, 2 | wnVScroll, 0x07, 0x07, "");
+    ASSERT_EQ(w->vScroll, 0);
+    h.click(60, 6);
+    EXPECT_EQ(getkey(), keyUp);
+    h.click(60, 19);
+    EXPECT_EQ(getkey(), keyDown);
+    h.click(60, 15);
+    EXPECT_EQ(getkey(), keyPgDn);
+    h.key('k');
+    EXPECT_EQ(getkey(), 'k');
+    EXPECT_EQ(h.ch(60, 6), 30) << "any other key lets the bar draw itself on the frame";
+    EXPECT_EQ(h.ch(60, 19), 31);
 }
 
 }  // namespace

@@ -116,6 +116,14 @@ TEST(Windows, SleepAndAwakeKeepTheImage) {
     EXPECT_EQ(h.ch(10, 5), before[4 * 80 + 9].ch);
     wnclose(w, nullptr);
     EXPECT_TRUE(grid() == before);
+    // Without a save buffer there is nothing to keep the image in: no sleep.
+    Window* plain = wnopen(10, 5, 30, 10, 2, 0x1F, 0x17, "");
+    EXPECT_EQ(wnsleep(plain, nullptr), 0);
+    EXPECT_EQ(plain->awake, 1);
+    EXPECT_EQ(currentWindow, plain);
+    EXPECT_EQ(wnawake(plain, 1, 1), 0);
+    EXPECT_EQ(plain->x1, 10) << "waking an awake window does nothing";
+    wnclose(plain, nullptr);
 }
 
 TEST(Windows, ClosingAWindowInTheMiddleOfTheStack) {
