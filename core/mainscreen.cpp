@@ -129,6 +129,8 @@ struct Command {
 constexpr Command commands[] = {
     {"FL", [] { file_load(); }},
     {"FS", [] { file_save(); }},
+    // The Print All entry's hot letter is its first P, so the menu yields FPP for it.
+    {"FPP", [] { not_available("Printing"); }},
     {"FPA", [] { not_available("Printing"); }},
     {"FPU", [] { not_available("Printing"); }},
     {"FPE", [] { not_available("Printing"); }},
@@ -256,7 +258,7 @@ std::int64_t memory_available() {
 std::string memory_text(std::int64_t bytes) {
     // Six columns is all the message has room for: a larger figure shows as 999999.
     const std::int32_t shown = std::int32_t(std::clamp<std::int64_t>(bytes, 0, 999999));
-    return "Memory Available = " + std::string(numtostr(shown, 6, 0));
+    return "Memory Available = " + std::string(numtostr(shown, 6, NumBlankZeros));
 }
 
 void show_memory() { showmsg(memory_text(memory_available()), Palette[roleMessages]); }
@@ -289,25 +291,32 @@ void about_box() {
     lastkey = 0;
 }
 
+// Runs a dialog from inside the hook. The bar is not waiting while it is up: keys
+// typed into the dialog must not move the panes or become commands.
+template <typename Fn>
+void hook_dialog(Fn run) {
+    const std::int16_t idle = main_idle;
+    main_idle = 0;
+    run();
+    main_idle = idle;
+}
+
 KeyCode main_key_hook(KeyCode key) {
     if (main_idle) tick_clock();
-    if (main_idle && command_code[0] == 0 && key != 0) {
-        pane_key(key);
-        key = lastkey;
-    }
+    if (main_idle && command_code[0] == 0 && key != 0) key = pane_key(key);
     if (key == keyF1) {
-        // The viewer reads this topic once it exists.
+        // The viewer will open this topic.
         (void)help_topic(std::string_view(command_code.data()));
-        not_available("Help");
+        hook_dialog([] { not_available("Help"); });
         return 0;
     }
     if (key == mouseRightClick) return keyF4;
     if (key == altkey('R')) {
-        show_memory();
+        hook_dialog(show_memory);
         return 0;
     }
     if (key == keyAltF2) {
-        file_save();
+        hook_dialog([] { file_save(); });
         draw_title_fields();
         return 0;
     }

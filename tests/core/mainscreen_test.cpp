@@ -1,0 +1,618 @@
+// The main screen on the headless console: its layout, the menu tree and the codes it
+// yields, the key hook, the File flows, dispatch, and the way out through File Exit.
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/filecmds.h"
+#include "core/mainscreen.h"
+#include "core/panes.h"
+#include "core/startup.h"
+#include "core/timerfile.h"
+#include "core_fixture.h"
+#include "platform/console.h"
+#include "cp290/clockset.h"
+#include "support/headless.h"
+#include "tui/form.h"
+#include "tui/input.h"
+#include "tui/menu.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+namespace {
+using namespace coretest;
+
+class MainScreen : public CoreTest {
+protected:
+    Headless h;
+    void SetUp() override {
+        CoreTest::SetUp();
+        h.clock.set(platform::DateTime{2026, 12, 10, 4, 4, 15, 30, 0});
+        unit_cursor.window = event_cursor.window = nullptr;
+        unit_cursor.top = unit_cursor.current = event_cursor.top = event_cursor.current = 0;
+        transfer_mode = 1;  // no interface here; the transfer paths have their own tests
+        set_today();
+        command_code.fill(0);
+        main_idle = 0;
+        main_hot_slot = editor_hot_slot = -1;
+        timer_file_first_time = false;
+        exit_status = 0;
+        set_choose_entries();
+    }
+    void TearDown() override {
+        unit_cursor.window = event_cursor.window = nullptr;
+        unit_cursor.top = unit_cursor.current = event_cursor.top = event_cursor.current = 0;
+        main_hot_slot = editor_hot_slot = -1;
+        active_view = 'u';
+        set_choose_entries();
+        CoreTest::TearDown();
+    }
+    // Every scripted key was read (not merely moved to the key queue).
+    bool allRead() const { return h.scriptDone() && !platform::keywaiting(); }
+    // Runs the menu bar as the main loop does, with the hook installed.
+    std::string run_menu() {
+        keyhook = main_key_hook;
+        main_idle = 1;
+        command_code.fill(0);
+        wnselect(nullptr);
+        menu(main_menu, command_code.data());
+        main_idle = 0;
+        return command_code.data();
+    }
+    void write_timer(std::string_view stem, std::initializer_list<Record> rows) {
+        std::string bytes;
+        for (const Record& r : rows) bytes += str(r);
+        write_bytes(dir.file(std::string(stem) + ".TIM"), bytes);
+    }
+};
+
+// What the screen showed when a marker key arrived: a hook that answers F9 with the
+// screen's text and Esc, so that open pull-downs can be read before they close.
+std::vector<std::string>* snapshots = nullptr;
+Headless* snapshotScreen = nullptr;
+KeyCode snapshot_hook(KeyCode key) {
+    if (key == keyF9) {
+        snapshots->push_back(snapshotScreen->dump());
+        return keyEsc;
+    }
+    return main_key_hook(key);
+}
+
+TEST_F(MainScreen, FrameTitleLineAndColours) {
+    config.set(cfg::fileName, "HOUSE");
+    config.set(cfg::baseHouse, std::uint8_t('C'));
+    draw_main_screen();
+    draw_title_fields();
+    EXPECT_EQ(h.row(1), " ╔" + [] { std::string s; for (int i = 0; i < 76; ++i) s += "═"; return s; }() + "╗ ");
+    EXPECT_EQ(h.ch(2, 3), 0xCC);
+    EXPECT_EQ(h.ch(79, 3), 0xB9);
+    EXPECT_EQ(h.ch(2, 5), 0xCC);
+    EXPECT_EQ(h.ch(79, 5), 0xB9);
+    EXPECT_EQ(h.ch(40, 3), 0xCD);
+    EXPECT_EQ(h.ch(40, 25), 0xCD);
+    EXPECT_EQ(h.text(3, 2, 20), " Vantorel by Koblent");
+    EXPECT_EQ(h.text(32, 2, 5), "File:");
+    EXPECT_EQ(h.text(38, 2, 8), "HOUSE   ");
+    EXPECT_EQ(h.text(50, 2, 5), "Base:");
+    EXPECT_EQ(h.text(56, 2, 1), "C");
+    EXPECT_EQ(h.text(60, 2, 9), "Thursday ");
+    EXPECT_EQ(h.attr(4, 2), Palette[roleTitles]);
+    EXPECT_EQ(h.attr(32, 2), Palette[roleLabels]);
+    EXPECT_EQ(h.attr(38, 2), Palette[roleFields]);
+    EXPECT_EQ(h.attr(56, 2), Palette[roleFields]);
+    EXPECT_EQ(h.attr(2, 1), Palette[roleMainBorders]);
+    EXPECT_EQ(h.attr(40, 3), Palette[roleMainBorders]);
+    EXPECT_EQ(h.attr(40, 10), Palette[roleBackground]);
+    EXPECT_EQ(box3d, 1);
+
+    // The clock appears with the first idle call of the hook.
+    main_idle = 1;
+    main_key_hook(0);
+    EXPECT_EQ(h.text(70, 2, 8), "04:15 AM");
+    EXPECT_EQ(h.attr(70, 2), Palette[roleFields]);
+}
+
+TEST_F(MainScreen, TheClockIsRedrawnEveryNinetyTicks) {
+    draw_main_screen();
+    main_idle = 1;
+    main_key_hook(0);
+    EXPECT_EQ(h.text(70, 2, 8), "04:15 AM");
+    h.clock.set(platform::DateTime{2026, 12, 10, 4, 16, 16, 0, 0});
+    h.clock.advance_ms(4000);  // under 90 ticks: the old time stays
+    main_key_hook(0);
+    EXPECT_EQ(h.text(70, 2, 8), "04:15 AM");
+    h.clock.advance_ms(1200);
+    main_key_hook(0);
+    EXPECT_EQ(h.text(70, 2, 8), "04:16 PM");
+    main_idle = 0;  // not while a command runs
+    h.clock.set(platform::DateTime{2026, 12, 10, 4, 17, 0, 0, 0});
+    h.clock.advance_ms(10000);
+    main_key_hook(0);
+    EXPECT_EQ(h.text(70, 2, 8), "04:16 PM");
+}
+
+TEST_F(MainScreen, EveryPullDownShowsItsEntries) {
+    draw_main_screen();
+    std::vector<std::string> shots;
+    snapshots = &shots;
+    snapshotScreen = &h;
+    struct Case {
+        std::vector<KeyCode> keys;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {{'F'}, {"Load    ", "Save   Alt-F2", "Print   ", "Download", "Upload ", "Info   ", "Exit   Alt-X"}},
+        {{'F', 'P'}, {" Print All ", " Print Units ", " Print Events"}},
+        {{'W'}, {"Switch    F6", "Zoom      F5"}},
+        {{'C'}, {"Select", "Clear All"}},
+        {{'I'}, {"On    ", "Off   ", "Dim   "}},
+        {{'U'}, {"Insert        Alt-N", "Copy Events", "Move          Alt-M", "Delete        Alt-D",
+                 "Purge Old Events", "Edit          F10"}},
+        {{'S'}, {"Time Set ", "Base Set ", "Location Set", "Comm Port ", "Printer Setup", "Video Options",
+                 "Event Display", "Show Setup"}},
+    };
+    for (const Case& c : cases) {
+        shots.clear();
+        for (KeyCode k : c.keys) h.key(k);
+        // F9 closes the deepest pull-down; one Esc for each level above it.
+        h.key(keyF9);
+        for (std::size_t i = 0; i < c.keys.size(); ++i) h.key(keyEsc);
+        keyhook = snapshot_hook;
+        main_idle = 1;
+        command_code.fill(0);
+        EXPECT_EQ(menu(main_menu, command_code.data()), 0);
+        ASSERT_EQ(shots.size(), 1u) << char(c.keys[0]);
+        for (const std::string& e : c.entries)
+            EXPECT_NE(shots[0].find("║" + e), std::string::npos) << e << "\n" << shots[0];
+        EXPECT_TRUE(allRead());
+    }
+    // The bar itself.
+    shots.clear();
+    h.keys({keyF9});
+    keyhook = snapshot_hook;
+    command_code.fill(0);
+    menu(main_menu, command_code.data());
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string bar = shots[0].substr(shots[0].find("\n", shots[0].find("\n", shots[0].find("\n") + 1) + 1) + 1);
+    EXPECT_EQ(bar.substr(0, bar.find('\n')),
+              " ║  File    Window    Choose    Instant    Update    Setup    Help    About   ║ ");
+}
+
+TEST_F(MainScreen, ChooseOffersThePairOfTheActivePane) {
+    draw_main_screen();
+    std::vector<std::string> shots;
+    snapshots = &shots;
+    snapshotScreen = &h;
+    for (char view : {'e', 'u'}) {
+        active_view = view;
+        set_choose_entries();
+        h.keys({'C', keyF9, keyEsc});
+        keyhook = snapshot_hook;
+        command_code.fill(0);
+        menu(main_menu, command_code.data());
+    }
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_NE(shots[0].find("║Freeze"), std::string::npos);
+    EXPECT_NE(shots[0].find("║Un-Freeze"), std::string::npos);
+    EXPECT_EQ(shots[0].find("Select"), std::string::npos);
+    EXPECT_NE(shots[1].find("║Select"), std::string::npos);
+    EXPECT_NE(shots[1].find("║Clear All"), std::string::npos);
+}
+
+TEST_F(MainScreen, MenuPathsAndHotKeysGiveTheirCodes) {
+    draw_main_screen();
+    struct Case {
+        std::vector<KeyCode> keys;
+        std::string code;
+    };
+    const Case cases[] = {
+        {{'f', 'l'}, "FL"},  {{'f', 's'}, "FS"},  {{'f', 'p', 'p'}, "FPP"}, {{'f', 'p', 'u'}, "FPU"},
+        {{'f', 'p', 'e'}, "FPE"}, {{'f', 'd'}, "FD"}, {{'f', 'u'}, "FU"},  {{'f', 'i'}, "FI"},
+        {{'f', 'e'}, "FE"},  {{'w', 's'}, "WS"},  {{'w', 'z'}, "WZ"},  {{'c', 's'}, "CS"},
+        {{'c', 'c'}, "CC"},  {{'i', 'o'}, "IO"},  {{'i', 'f'}, "IF"},  {{'i', 'd'}, "ID"},
+        {{'u', 'i'}, "UI"},  {{'u', 'c'}, "UC"},  {{'u', 'm'}, "UM"},  {{'u', 'd'}, "UD"},
+        {{'u', 'p'}, "UP"},  {{'u', 'e'}, "UE"},  {{'s', 't'}, "ST"},  {{'s', 'b'}, "SB"},
+        {{'s', 'l'}, "SL"},  {{'s', 'c'}, "SC"},  {{'s', 'p'}, "SP"},  {{'s', 'v'}, "SV"},
+        {{'s', 'e'}, "SE"},  {{'s', 's'}, "SS"},  {{'h'}, "H"},        {{'a'}, "A"},
+        {{keyF5}, "WZ"},     {{keyF6}, "WS"},     {{keyF10}, "UE"},    {{altkey('N')}, "UI"},
+        {{altkey('D')}, "UD"}, {{altkey('M')}, "UM"}, {{altkey('X')}, "FE"},
+        // Alt-X with the Window pull-down open leaves every level at once.
+        {{'w', altkey('X')}, "FE"},
+        {{keyEsc}, ""},
+    };
+    for (const Case& c : cases) {
+        for (KeyCode k : c.keys) h.key(k);
+        EXPECT_EQ(run_menu(), c.code) << c.code;
+        ASSERT_TRUE(allRead()) << c.code;
+    }
+    active_view = 'e';
+    set_choose_entries();
+    h.keys({'c', 'f'});
+    EXPECT_EQ(run_menu(), "CF");
+    h.keys({'c', 'u'});
+    EXPECT_EQ(run_menu(), "CU");
+}
+
+TEST_F(MainScreen, HelpTopics) {
+    struct Case {
+        const char* code;
+        char view;
+        const char* topic;
+    };
+    const Case cases[] = {{"", 'u', "NDX"}, {"F", 'u', "F"},   {"FE", 'u', "FE"}, {"FPA", 'u', "FP"},
+                          {"UE", 'u', "UU"}, {"UE", 'e', "UV"}, {"SL", 'e', "SL"}};
+    for (const Case& c : cases) {
+        active_view = c.view;
+        EXPECT_EQ(help_topic(c.code), c.topic) << c.code;
+    }
+}
+
+TEST_F(MainScreen, HookKeysThatAreConsumedOrTranslated) {
+    draw_main_screen();
+    main_idle = 1;
+    EXPECT_EQ(main_key_hook(mouseRightClick), keyF4);
+    EXPECT_EQ(main_key_hook('x'), 'x');
+
+    // Alt-R: the memory message, gone with any key.
+    h.key('q');
+    EXPECT_EQ(main_key_hook(altkey('R')), 0);
+    EXPECT_TRUE(allRead());
+
+    // Hot keys turn into commands only while the bar waits.
+    main_idle = 0;
+    EXPECT_EQ(main_key_hook(keyF5), keyF5);
+    EXPECT_EQ(command_code[0], 0);
+    main_idle = 1;
+    EXPECT_EQ(main_key_hook(keyF5), keyLeaveMenu);
+    EXPECT_STREQ(command_code.data(), "WZ");
+}
+
+TEST_F(MainScreen, MemoryFigure) {
+    EXPECT_GT(memory_available(), 0);
+    EXPECT_EQ(memory_text(123456), "Memory Available = 123456");
+    EXPECT_EQ(memory_text(4096), "Memory Available =   4096");
+    EXPECT_EQ(memory_text(std::int64_t(8) << 30), "Memory Available = 999999");
+}
+
+TEST_F(MainScreen, WindowCommandsAndCommandsNotBuiltYet) {
+    draw_main_screen();
+    active_view = 'u';
+    zoomed = 0;
+    dispatch_command("WS");
+    EXPECT_EQ(active_view, 'e');
+    EXPECT_EQ(redraw, 1);
+    dispatch_command("WS");
+    EXPECT_EQ(active_view, 'u');
+    dispatch_command("WZ");
+    EXPECT_EQ(zoomed, 1);
+    dispatch_command("WZ");
+    EXPECT_EQ(zoomed, 0);
+    redraw = 0;
+    dispatch_command("");
+    dispatch_command("QQ");
+    EXPECT_EQ(redraw, 0);
+
+    // Each answers with a message box and changes nothing.
+    set_units({unit_row('A', " 1")});
+    for (const char* code : {"UE", "SL", "SP", "SE", "SS", "SV", "FPP", "FPA", "FPU", "FPE", "H"}) {
+        std::vector<std::string> shots;
+        snapshots = &shots;
+        snapshotScreen = &h;
+        keyhook = snapshot_hook;
+        h.key(keyF9);
+        dispatch_command(code);
+        ASSERT_EQ(shots.size(), 1u) << code;
+        EXPECT_NE(shots[0].find("Not Available Yet"), std::string::npos) << code << "\n" << shots[0];
+        EXPECT_EQ(wncount(), 0) << code;
+    }
+    EXPECT_EQ(file_changed, 0);
+    // F10 on "<End>" opens nothing.
+    unit_cursor.current = unit_cursor.count;
+    dispatch_command("UE");
+    EXPECT_TRUE(allRead());
+}
+
+TEST_F(MainScreen, AboutBoxClosesOnItsKeys) {
+    draw_main_screen();
+    std::vector<std::string> shots;
+    snapshots = &shots;
+    snapshotScreen = &h;
+    keyhook = snapshot_hook;
+    // F9 answers Esc, which closes it: the screen shows the box while it waits.
+    h.key(keyF9);
+    about_box();
+    ASSERT_EQ(shots.size(), 1u);
+    for (const char* line : {"Vantorel by Koblent", "Version 2.0", "for use with the",
+                             "X-10 Model CP290 Computer Interface", "- - -", "Continue"})
+        EXPECT_NE(shots[0].find(line), std::string::npos) << line;
+    EXPECT_EQ(wncount(), 0);
+    keyhook = nullptr;
+    for (KeyCode k : {KeyCode('c'), KeyCode('C'), keyEnter, keyEsc}) {
+        h.key(k);
+        about_box();
+        EXPECT_TRUE(allRead()) << k;
+        EXPECT_EQ(wncount(), 0);
+    }
+    // Other keys leave it open.
+    h.keys({'x', keyDown, 'c'});
+    about_box();
+    EXPECT_TRUE(allRead());
+}
+
+// ---- File Load and File Save ----
+
+TEST_F(MainScreen, FirstLoadTakesTheConfiguredFileWithoutAsking) {
+    write_timer("HOUSE", {unit_row('A', " 1"), event_row('A', "Y")});
+    config.set(cfg::fileName, "HOUSE");
+    timer_file_first_time = true;
+    file_load();
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(unit_cursor.count, 1);
+    EXPECT_EQ(event_cursor.count, 1);
+    EXPECT_FALSE(timer_file_first_time);
+    EXPECT_EQ(wncount(), 0);
+
+    // The next load asks, starting from eight asterisks: Esc keeps everything.
+    std::vector<std::string> shots;
+    snapshots = &shots;
+    snapshotScreen = &h;
+    keyhook = snapshot_hook;
+    h.key(keyF9);
+    file_load();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_NE(shots[0].find("File to Load: ********"), std::string::npos) << shots[0];
+    EXPECT_EQ(current_file_stem(), "HOUSE");
+    EXPECT_EQ(unit_cursor.count, 1);
+}
+
+TEST_F(MainScreen, FirstLoadWithoutANameAsks) {
+    write_timer("HOUSE", {unit_row('A', " 1")});
+    config.set(cfg::fileName, "");
+    timer_file_first_time = true;
+    h.keys({keyEnter, keyEnter});  // the prompt's eight asterisks, then the list's first file
+    file_load();
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(current_file_stem(), "HOUSE");
+    EXPECT_EQ(unit_cursor.count, 1);
+}
+
+TEST_F(MainScreen, LoadThroughThePicker) {
+    write_timer("ALPHA", {unit_row('A', " 1")});
+    write_timer("BETA", {unit_row('B', " 1"), unit_row('B', " 2")});
+    config.set(cfg::fileName, "ALPHA");
+    config.set(cfg::lastDownloadFile, "BETA");
+    events_changed = 0;
+    // Enter on the prompt, Down to BETA in the list, Enter.
+    h.keys({keyEnter, keyDown, keyEnter});
+    file_load();
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(current_file_stem(), "BETA");
+    EXPECT_EQ(unit_cursor.count, 2);
+    EXPECT_EQ(events_changed, 1) << "another document's events are not in the interface";
+    EXPECT_EQ(file_changed, 0);
+    EXPECT_EQ(wncount(), 0);
+
+    // Esc in the list cancels.
+    h.keys({keyEnter, keyEsc});
+    file_load();
+    EXPECT_EQ(current_file_stem(), "BETA");
+
+    // A typed name goes straight through, in upper case.
+    h.keys({keyCtrlY, 'a', 'l', 'p', 'h', 'a', keyEnter});
+    file_load();
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(current_file_stem(), "ALPHA");
+    EXPECT_EQ(unit_cursor.count, 1);
+}
+
+TEST_F(MainScreen, PickingFromAnotherDirectoryUsesTheProgramDirectory) {
+    std::filesystem::create_directory(dir.file("SUB"));
+    write_bytes(dir.file("SUB/HOUSE.TIM"), str(unit_row('C', " 3")));
+    write_timer("HOUSE", {unit_row('A', " 1"), unit_row('A', " 2")});
+    config.set(cfg::fileName, "X");
+    h.key(keyCtrlY);
+    h.text("sub/*");
+    h.keys({keyEnter, keyEnter});
+    file_load();
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(current_file_stem(), "HOUSE");
+    EXPECT_EQ(unit_cursor.count, 2) << "the program directory's HOUSE.TIM";
+}
+
+TEST_F(MainScreen, NothingUsableChosenCancels) {
+    write_timer("ALPHA", {unit_row('A', " 1")});
+    config.set(cfg::fileName, "ALPHA");
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> keys;
+    };
+    const Case cases[] = {
+        {"Esc in the prompt", {keyEsc}},
+        {"no file matches", {keyCtrlY, 'Z', '*', keyEnter}},
+        {"the END line", {keyEnter, keyEnd, keyEnter}},
+        {"a name no file can have", {keyCtrlY, 'A', ' ', 'B', keyEnter}},
+    };
+    for (const Case& c : cases) {
+        events_changed = 0;
+        for (KeyCode k : c.keys) h.key(k);
+        EXPECT_FALSE(choose_timer_file(loadPrompt, true)) << c.name;
+        EXPECT_TRUE(allRead()) << c.name;
+        EXPECT_EQ(current_file_stem(), "ALPHA") << c.name;
+        EXPECT_EQ(events_changed, 0) << c.name;
+        EXPECT_EQ(wncount(), 0) << c.name;
+    }
+}
+
+TEST_F(MainScreen, SaveAsksWithTheCurrentName) {
+    config.set(cfg::fileName, "HOUSE");
+    set_units({unit_row('A', " 1")});
+    file_changed = 1;
+    std::vector<std::string> shots;
+    snapshots = &shots;
+    snapshotScreen = &h;
+    keyhook = snapshot_hook;
+    h.key(keyF9);
+    EXPECT_FALSE(file_save());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_NE(shots[0].find("Save File To: HOUSE"), std::string::npos) << shots[0];
+    EXPECT_FALSE(std::filesystem::exists(dir.file("HOUSE.TIM")));
+
+    keyhook = nullptr;
+    h.key(keyEnter);
+    EXPECT_TRUE(file_save());
+    EXPECT_EQ(read_bytes(dir.file("HOUSE.TIM")), str(unit_table[0]));
+    EXPECT_EQ(file_changed, 0);
+
+    h.keys({keyCtrlY, 'n', 'e', 'w', keyEnter});
+    EXPECT_TRUE(file_save());
+    EXPECT_EQ(current_file_stem(), "NEW");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("NEW.TIM")));
+}
+
+TEST_F(MainScreen, AltF2SavesAtOnceAndShowsTheName) {
+    draw_main_screen();
+    config.set(cfg::fileName, "HOUSE");
+    set_units({unit_row('A', " 1")});
+    file_changed = 1;
+    h.keys({keyCtrlY, 'o', 't', 'h', 'e', 'r', keyEnter});
+    main_idle = 0;  // also while the record editor runs
+    EXPECT_EQ(main_key_hook(keyAltF2), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("OTHER.TIM")));
+    EXPECT_EQ(h.text(38, 2, 8), "OTHER   ");
+}
+
+// ---- File Exit ----
+
+class Exit : public MainScreen {
+protected:
+    std::string cfgPath() const { return dir.file("VNTRL.CFG"); }
+};
+
+TEST_F(Exit, NothingChangedEndsAfterSavingTheConfiguration) {
+    transfer_mode = 0;
+    active_view = 'e';
+    zoomed = 1;
+    EXPECT_TRUE(shutdown());
+    EXPECT_TRUE(allRead());
+    const std::string bytes = read_bytes(cfgPath());
+    ASSERT_EQ(bytes.size(), configSize);
+    EXPECT_EQ(std::uint8_t(bytes[0]), 0xC8);
+    EXPECT_EQ(std::uint8_t(bytes[1]), 0x00);
+    EXPECT_EQ(bytes[137], 'e');
+    EXPECT_EQ(bytes[135], 1);
+    EXPECT_EQ(exit_status, 0);
+    EXPECT_TRUE(h.cursorShown());
+    EXPECT_EQ(h.row(10), std::string(80, ' '));
+}
+
+TEST_F(Exit, Questions) {
+    struct Case {
+        const char* name;
+        std::int16_t fileChanged, eventsChanged, mode;
+        std::vector<KeyCode> keys;
+        bool ends;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"save yes", 1, 0, 0, {'y', keyEnter}, true, true},
+        {"save no", 1, 0, 0, {'n'}, true, false},
+        {"save cancel", 1, 0, 0, {'c'}, false, false},
+        {"save Esc", 1, 0, 0, {keyEsc}, false, false},
+        {"Esc in the save prompt", 1, 0, 0, {'y', keyEsc}, false, false},
+        {"save no, transfer cancel", 1, 1, 0, {'n', 'c'}, false, false},
+        {"save no, transfer no", 1, 1, 0, {'n', 'n'}, true, false},
+        {"transfer: download not confirmed", 0, 1, 0, {'y', 'n'}, true, false},
+        {"test mode asks too", 0, 1, -1, {'n'}, true, false},
+        {"N mode never asks to transfer", 0, 1, 1, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.file("VNTRL.TIM"));
+        std::filesystem::remove(cfgPath());
+        config.set(cfg::fileName, "VNTRL");
+        set_units({unit_row('A', " 1")});
+        file_changed = c.fileChanged;
+        events_changed = c.eventsChanged;
+        transfer_mode = c.mode;
+        for (KeyCode k : c.keys) h.key(k);
+        EXPECT_EQ(shutdown(), c.ends) << c.name;
+        EXPECT_TRUE(allRead()) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(cfgPath())) << c.name << ": written before any question";
+        EXPECT_EQ(std::filesystem::exists(dir.file("VNTRL.TIM")), c.saved) << c.name;
+        EXPECT_EQ(wncount(), 0) << c.name;
+    }
+}
+
+TEST_F(Exit, AConfigurationThatCannotBeWrittenDoesNotCostTheTables) {
+    std::filesystem::create_directory(cfgPath());  // nothing can replace a directory
+    config.set(cfg::fileName, "VNTRL");
+    set_units({unit_row('A', " 1")});
+    file_changed = 1;
+    std::vector<std::string> shots;
+    snapshots = &shots;
+    snapshotScreen = &h;
+    keyhook = snapshot_hook;
+    // The error, then the save question (Yes) and its prompt (Enter).
+    h.keys({keyF9, 'y', keyEnter});
+    EXPECT_TRUE(shutdown());
+    EXPECT_TRUE(allRead());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_NE(shots[0].find("CFG File Write Error"), std::string::npos) << shots[0];
+    EXPECT_EQ(read_bytes(dir.file("VNTRL.TIM")), str(unit_table[0]));
+    EXPECT_EQ(exit_status, 1);
+
+    // Cancelled: the program goes on and a later exit can still succeed.
+    file_changed = 1;
+    h.keys({keyEsc, 'c'});
+    EXPECT_FALSE(shutdown());
+    std::filesystem::remove(cfgPath());
+    file_changed = 0;
+    EXPECT_TRUE(shutdown());
+    EXPECT_EQ(exit_status, 0);
+}
+
+TEST_F(Exit, AFailedSaveKeepsTheProgramRunning) {
+    config.set(cfg::fileName, "VNTRL");
+    set_units({unit_row('A', " 1")});
+    file_changed = 1;
+    std::filesystem::create_directory(dir.file("VNTRL.TIM"));
+    h.keys({'y', keyEnter});  // Yes, and the prompt's name
+    EXPECT_FALSE(shutdown());
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(file_changed, 1);
+    ASSERT_FALSE(shown().empty());
+    EXPECT_EQ(shown().back().text, "File Open Error");
+}
+
+// ---- the whole run ----
+
+TEST_F(MainScreen, StartUpLoadsTheConfiguredFileAndTheLoopEndsAtFileExit) {
+    ConfigRecord c = default_config(today_date);
+    c.set(cfg::fileName, "HOUSE");
+    c.set(cfg::baseHouse, std::uint8_t('D'));
+    write_bytes(dir.file("VNTRL.CFG"), std::string(reinterpret_cast<const char*>(c.bytes.data()), configSize));
+    write_timer("HOUSE", {unit_row('A', " 1"), unit_row('A', " 2"), event_row('A', "Y")});
+
+    // Down in the units pane, Alt-N inserts a row there, F6 switches, Alt-X, No to the
+    // save question.
+    h.keys({keyDown, altkey('N'), keyF6, altkey('X'), 'n'});
+    start_up();
+    EXPECT_EQ(current_file_stem(), "HOUSE");
+    EXPECT_EQ(unit_cursor.count, 2);
+    EXPECT_GE(main_hot_slot, 0);
+    EXPECT_GE(editor_hot_slot, 0);
+    EXPECT_NE(main_hot_slot, editor_hot_slot);
+    EXPECT_EQ(Palette[roleFreezeLabel], 0x4F);
+    EXPECT_NE(fieldBefore, nullptr);
+    main_loop();
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(unit_cursor.count, 3);
+    EXPECT_EQ(active_view, 'e');
+    EXPECT_EQ(file_changed, 1);
+    EXPECT_EQ(read_bytes(dir.file("HOUSE.TIM")).size(), 3 * recordSize) << "No: not saved";
+    const std::string cfgBytes = read_bytes(dir.file("VNTRL.CFG"));
+    ASSERT_EQ(cfgBytes.size(), configSize);
+    EXPECT_EQ(cfgBytes[137], 'e');
+}
+
+}  // namespace
