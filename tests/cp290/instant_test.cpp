@@ -53,7 +53,7 @@ TEST(InstantUnits, MarkedUnitsPerHouseAndLevels) {
     for (const Case& c : cases) {
         std::uint8_t code = 99;
         EXPECT_EQ(dimlevel(c.text, code), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(code, c.code) << c.text;
+        if (c.ok) { EXPECT_EQ(code, c.code) << c.text; }
     }
     for (std::string_view choice : LevelChoices) {
         std::uint8_t code = 99;

@@ -69,7 +69,7 @@ TEST(PortSetup, QuestionsStorageAndTheTest) {
         EXPECT_EQ(linkIrq, c.stored ? c.irq : -1) << c.name;
         EXPECT_EQ(count(" Testing Interface ") > 0, c.stored && c.mode != 1) << c.name;
         // The line list opens on the chosen port's standard line.
-        if (c.keys.size() > 2 && c.keys[0] == keyDown) EXPECT_NE(screens[2].find(" IRQ-3 "), std::string::npos);
+        if (c.keys.size() > 2 && c.keys[0] == keyDown) { EXPECT_NE(screens[2].find(" IRQ-3 "), std::string::npos); }
     }
     EXPECT_EQ(standardirq('1'), 4);
     EXPECT_EQ(standardirq('2'), 3);

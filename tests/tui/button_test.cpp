@@ -102,7 +102,7 @@ TEST_F(ButtonTest, EnterLettersAndAltLettersBecomeCodes) {
         bar.matchMode = std::uint8_t(c.matchMode);
         KeyCode k = c.key;
         EXPECT_EQ(btnkey(&k, bar, win), c.result) << c.matchMode << " " << c.key;
-        if (c.result) EXPECT_EQ(k, c.result);
+        if (c.result) { EXPECT_EQ(k, c.result); }
     }
 }
 

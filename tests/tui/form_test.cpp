@@ -71,7 +71,7 @@ TEST_F(FormTest, EditfieldKeys) {
         EXPECT_EQ(editfield(c.pos, buf, 5, 3, w, c.flags, Palette[roleEditFields]), c.result) << c.name;
         EXPECT_STREQ(buf, c.after) << c.name;
         EXPECT_EQ(lastkey, c.last) << c.name;
-        if (c.flags != fldSkip) EXPECT_EQ(fresh.text(5, 3, w), c.after) << c.name;
+        if (c.flags != fldSkip) { EXPECT_EQ(fresh.text(5, 3, w), c.after) << c.name; }
         EXPECT_TRUE(fresh.scriptDone()) << c.name;
     }
 }

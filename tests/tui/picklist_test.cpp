@@ -24,7 +24,7 @@ protected:
         items.assign(std::size_t(count) * 8 + 1, ' ');
         for (int i = 0; i < count; ++i) {
             char buf[9];
-            std::snprintf(buf, sizeof buf, "Item %02d ", i);
+            std::snprintf(buf, sizeof buf, "Item %02d ", i % 100);
             std::copy(buf, buf + 8, items.begin() + i * 8);
         }
         list = PickList{};
