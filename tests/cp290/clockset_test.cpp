@@ -11,6 +11,7 @@
 #include "cp290/clockset.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
+#include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
 #include "platform/clock.h"
 #include "support/headless.h"
@@ -49,35 +50,12 @@ TEST(ClockTexts, TypedTimeRules) {
     }
 }
 
-// Every screen a key was read on, as raw code page 437 rows.
-using Screen = std::vector<std::string>;
-std::vector<Screen> screens;
-Headless* shown = nullptr;
-KeyCode record(KeyCode k) {
-    if (k && shown) {
-        Screen s;
-        for (int y = 1; y <= 25; ++y) s.push_back(shown->rowBytes(y));
-        screens.push_back(s);
-    }
-    return k;
-}
-bool anyscreen(std::string_view text) {
-    for (const Screen& s : screens)
-        for (const std::string& r : s)
-            if (r.find(text) != std::string::npos) return true;
-    return false;
-}
+using namespace flowtest;
 
-class ClockFlows : public ::testing::Test {
+class ClockFlows : public Flow {
 protected:
     void SetUp() override {
-        serreset();
-        linkPort = '1';
-        linkIrq = -1;
-        transfer_mode = 0;
-        screens.clear();
-        shown = &h;
-        keyhook = record;
+        Flow::SetUp();
         platform::set_time_offset_ms(0);
         set_today();  // Thursday 12/10/26, 12:00
         config = default_config(today_date);
@@ -88,11 +66,7 @@ protected:
         line.sim = &sim;
     }
     void TearDown() override {
-        keyhook = nullptr;
-        shown = nullptr;
-        linkclose();
-        serreset();
-        transfer_mode = 0;
+        Flow::TearDown();
         platform::set_time_offset_ms(0);
     }
     void typetime(std::string_view t) {
@@ -106,7 +80,6 @@ protected:
             if (l.find("SETCLOCK") != std::string::npos) out.push_back(l.substr(l.find(' ') + 1));
         return out;
     }
-    Headless h;
     testline::FakeLine line{h.clock};
     testline::UseLine use{line};
     cp290sim::Device sim;
@@ -246,15 +219,15 @@ TEST_F(ClockFlows, InterfaceTestShowsBothClocks) {
         {"silent interface", 0, 0x04, 0xE0, true, placed({{23, " Transfer Error "}})},
     };
     for (const Case& c : cases) {
-        screens.clear();
+        clearscreens();
         transfer_mode = std::int16_t(c.mode);
         sim.options().faults.silent = c.silent;
         sim.set_clock(c.day, 19, 45, h.clock.monotonic_ms());
         sim.set_base_code(c.base);
         h.key('x');
         testinterface();
-        ASSERT_EQ(screens.size(), 1u) << c.name;
-        const Screen& s = screens[0];
+        ASSERT_EQ(screenRows.size(), 1u) << c.name;
+        const std::vector<std::string>& s = screenRows[0];
         // A 60 x 6 box centred: interior from column 10, rows 9..14.
         EXPECT_NE(s[7].find(" Testing Interface "), std::string::npos) << c.name;
         EXPECT_EQ(s[9].substr(9, 60), placed({{60, " "}}).replace(0, computer.size(), computer)) << c.name;

@@ -16,6 +16,7 @@
 #include "cp290/download.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
+#include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
 #include "cp290/upload.h"
 #include "support/headless.h"
@@ -147,27 +148,12 @@ TEST(DownloadConversion, LevelCodesAndGroupUnits) {
 }
 
 // The flows: a headless screen whose key hook records every screen a key is read on.
-std::vector<std::string> screens;
-Headless* shown = nullptr;
-KeyCode record(KeyCode k) {
-    if (k && shown) screens.push_back(shown->dump());
-    return k;
-}
-bool anyscreen(std::string_view text) {
-    return std::any_of(screens.begin(), screens.end(),
-                       [&](const std::string& s) { return s.find(text) != std::string::npos; });
-}
+using namespace flowtest;
 
-class DownloadFlow : public ::testing::Test {
+class DownloadFlow : public Flow {
 protected:
     void SetUp() override {
-        serreset();
-        linkPort = '1';
-        linkIrq = -1;
-        transfer_mode = 0;
-        screens.clear();
-        shown = &h;
-        keyhook = record;
+        Flow::SetUp();
         set_today();  // 12/10/26, a Thursday, from the fixture's clock
         config = default_config(today_date);
         config.set(cfg::baseHouse, std::uint8_t('C'));
@@ -177,13 +163,6 @@ protected:
         sim.set_clock(0x08, 12, 0, h.clock.monotonic_ms());
         line.sim = &sim;
     }
-    void TearDown() override {
-        keyhook = nullptr;
-        shown = nullptr;
-        linkclose();
-        serreset();
-        transfer_mode = 0;
-    }
     std::vector<std::string> putevents() const {
         std::vector<std::string> out;
         for (const std::string& l : sim.log())
@@ -191,7 +170,6 @@ protected:
         return out;
     }
 
-    Headless h;
     testline::FakeLine line{h.clock};
     testline::UseLine use{line};
     cp290sim::Device sim;

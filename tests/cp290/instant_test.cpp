@@ -9,6 +9,7 @@
 #include "cp290/instant.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
+#include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
 #include "support/headless.h"
 #include "tui/input.h"
@@ -61,23 +62,12 @@ TEST(InstantUnits, MarkedUnitsPerHouseAndLevels) {
     }
 }
 
-std::vector<std::string> screens;
-Headless* shown = nullptr;
-KeyCode record(KeyCode k) {
-    if (k && shown) screens.push_back(shown->dump());
-    return k;
-}
+using namespace flowtest;
 
-class InstantFlow : public ::testing::Test {
+class InstantFlow : public Flow {
 protected:
     void SetUp() override {
-        serreset();
-        linkPort = '1';
-        linkIrq = -1;
-        transfer_mode = 0;
-        screens.clear();
-        shown = &h;
-        keyhook = record;
+        Flow::SetUp();
         markedtable();
         line.sim = &sim;
         // Every open happens inside a wait window: note what it says.
@@ -92,12 +82,8 @@ protected:
         });
     }
     void TearDown() override {
-        keyhook = nullptr;
-        shown = nullptr;
-        linkclose();
-        serreset();
+        Flow::TearDown();
         platform::use_serial_opener(nullptr);
-        transfer_mode = 0;
         instantidleflag = nullptr;
     }
     std::vector<std::string> directs() const {
@@ -106,7 +92,6 @@ protected:
             if (l.find("DIRECT") != std::string::npos) out.push_back(l.substr(l.find(' ') + 1));
         return out;
     }
-    Headless h;
     testline::FakeLine line{h.clock};
     cp290sim::Device sim;
     std::vector<std::string> waits;

@@ -11,22 +11,13 @@
 #include "cp290/link.h"
 #include "cp290/portsetup.h"
 #include "cp290/serial.h"
+#include "cp290/flow_fixture.h"
 #include "support/headless.h"
 #include "tui/input.h"
 
 namespace {
 
-std::vector<std::string> screens;
-Headless* shown = nullptr;
-KeyCode record(KeyCode k) {
-    if (k && shown) screens.push_back(shown->dump());
-    return k;
-}
-int count(std::string_view text) {
-    int n = 0;
-    for (const std::string& s : screens) n += s.find(text) != std::string::npos ? 1 : 0;
-    return n;
-}
+using namespace flowtest;
 
 TEST(PortSetup, QuestionsStorageAndTheTest) {
     Headless h;
@@ -61,13 +52,13 @@ TEST(PortSetup, QuestionsStorageAndTheTest) {
         for (KeyCode k : c.keys) h.key(k);
         portsetup();
         EXPECT_TRUE(h.scriptDone()) << c.name;
-        EXPECT_EQ(count("Transfer Mode, Change Port Anyway?") > 0, c.transferQuestion) << c.name;
-        EXPECT_EQ(count("Non-Standard IRQ Selected, Change Port Anyway?") > 0, c.irqQuestion) << c.name;
+        EXPECT_EQ(countscreens("Transfer Mode, Change Port Anyway?") > 0, c.transferQuestion) << c.name;
+        EXPECT_EQ(countscreens("Non-Standard IRQ Selected, Change Port Anyway?") > 0, c.irqQuestion) << c.name;
         EXPECT_EQ(config.ch(cfg::port), c.port) << c.name;
         EXPECT_EQ(config.get(cfg::irq), c.irq) << c.name;
         EXPECT_EQ(linkPort, c.stored ? c.port : '1') << c.name;
         EXPECT_EQ(linkIrq, c.stored ? c.irq : -1) << c.name;
-        EXPECT_EQ(count(" Testing Interface ") > 0, c.stored && c.mode != 1) << c.name;
+        EXPECT_EQ(countscreens(" Testing Interface ") > 0, c.stored && c.mode != 1) << c.name;
         // The line list opens on the chosen port's standard line.
         if (c.keys.size() > 2 && c.keys[0] == keyDown) { EXPECT_NE(screens[2].find(" IRQ-3 "), std::string::npos); }
     }

@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
+#include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
 #include "cp290/upload.h"
 #include "support/headless.h"
@@ -56,23 +57,12 @@ TEST(UploadConversion, SlotsBecomeClockFormRows) {
     for (auto [code, percent] : percents) EXPECT_EQ(levelpercent(code), percent) << code;
 }
 
-std::vector<std::string> screens;
-Headless* shown = nullptr;
-KeyCode record(KeyCode k) {
-    if (k && shown) screens.push_back(shown->dump());
-    return k;
-}
+using namespace flowtest;
 
-class UploadFlow : public ::testing::Test {
+class UploadFlow : public Flow {
 protected:
     void SetUp() override {
-        serreset();
-        linkPort = '1';
-        linkIrq = -1;
-        transfer_mode = 0;
-        screens.clear();
-        shown = &h;
-        keyhook = record;
+        Flow::SetUp();
         set_today();
         config = default_config(today_date);
         config.set(cfg::lastEventCount, std::uint8_t(42));
@@ -88,14 +78,6 @@ protected:
         redraw = 0;
         line.sim = &sim;
     }
-    void TearDown() override {
-        keyhook = nullptr;
-        shown = nullptr;
-        linkclose();
-        serreset();
-        transfer_mode = 0;
-    }
-    Headless h;
     testline::FakeLine line{h.clock};
     testline::UseLine use{line};
     cp290sim::Device sim;
