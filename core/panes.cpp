@@ -119,16 +119,6 @@ void draw_pane(TableCursor& c, bool units) {
     wnselect(live(entry));
 }
 
-// A unit row's number the way the tables read it: blanks, then digits.
-int unit_number(const UnitRecord& u) {
-    int i = unitf::unit.offset;
-    const int end = i + unitf::unit.width;
-    while (i < end && u[std::size_t(i)] == ' ') ++i;
-    int n = 0;
-    for (; i < end && u[std::size_t(i)] >= '0' && u[std::size_t(i)] <= '9'; ++i)
-        n = n * 10 + (u[std::size_t(i)] - '0');
-    return n;
-}
 
 bool addressed_by(const UnitRecord& u, char h, char g, const EventRecord& e) {
     const char house = u[unitf::house.offset];

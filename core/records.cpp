@@ -26,8 +26,8 @@ Record row_of_kind(char kind) {
     return r;
 }
 
-// The unit number of a unit row: bytes 52..53 read as a number, the way atoi reads
-// them (leading blanks skipped, digits up to the first non-digit); 0 when none.
+}  // namespace
+
 int unit_number(const UnitRecord& u) {
     int i = unitf::unit.offset;
     const int end = unitf::unit.offset + unitf::unit.width;
@@ -36,8 +36,6 @@ int unit_number(const UnitRecord& u) {
     for (; i < end && u[i] >= '0' && u[i] <= '9'; ++i) n = n * 10 + (u[i] - '0');
     return n;
 }
-
-}  // namespace
 
 UnitTable unit_table{};
 EventTable event_table{};

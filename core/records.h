@@ -119,6 +119,10 @@ void relink_events();
 // alone (the record editor may be holding a row there).
 void clear_tables();
 
+// The unit number of a unit row: bytes 52..53 read the way atoi reads them (leading
+// blanks skipped, digits up to the first non-digit); 0 when there is none.
+int unit_number(const UnitRecord& u);
+
 // A days field whose first byte is a digit holds a date (one-shot event).
 bool is_dated(const EventRecord& e);
 

@@ -16,16 +16,6 @@ bool units_view() { return active_view != 'e'; }
 
 int row_count(const TableCursor& c) { return std::clamp<int>(c.count, 0, maxRows); }
 
-// The unit number of a unit row (blanks, then digits), 0 when there is none.
-int unit_number(const UnitRecord& u) {
-    int i = unitf::unit.offset;
-    const int end = i + unitf::unit.width;
-    while (i < end && u[std::size_t(i)] == ' ') ++i;
-    int n = 0;
-    for (; i < end && u[std::size_t(i)] >= '0' && u[std::size_t(i)] <= '9'; ++i)
-        n = n * 10 + (u[std::size_t(i)] - '0');
-    return n;
-}
 
 void table_changed() {
     relink_events();
