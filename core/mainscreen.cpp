@@ -103,9 +103,10 @@ void edit_command() {
 }
 
 void upload_command() {
-    if (file_changed) {
-        const int yes = askyesno("File Changed, Save before Upload?", 1, 1);
-        if (yes) file_save();
+    if (file_changed && askyesno("File Changed, Save before Upload?", 1, 1)) {
+        // The upload replaces the events: when the save asked for did not happen, the
+        // unsaved ones would be gone.
+        if (!file_save()) return;
     }
     if (lastkey == keyEsc) return;
     upload();

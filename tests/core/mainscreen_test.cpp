@@ -482,6 +482,40 @@ TEST_F(MainScreen, AltF2SavesAtOnceAndShowsTheName) {
     EXPECT_EQ(h.text(38, 2, 8), "OTHER   ");
 }
 
+TEST_F(MainScreen, UploadOffersToSaveAChangedFileFirst) {
+    transfer_mode = -1;  // the upload pretends, and leaves no events
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> keys;
+        bool uploaded, saved;
+        bool saveFails = false;
+    };
+    const Case cases[] = {
+        {"cancel", {'c'}, false, false},
+        {"no", {'n'}, true, false},
+        {"yes", {'y', keyEnter}, true, true},
+        {"Esc in the save prompt", {'y', keyEsc}, false, false},
+        {"a save that fails", {'y', keyEnter}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.file("VNTRL.TIM"));
+        if (c.saveFails) std::filesystem::create_directory(dir.file("VNTRL.TIM"));
+        config.set(cfg::fileName, "VNTRL");
+        set_events({event_row('A', "Y")});
+        file_changed = 1;
+        for (KeyCode k : c.keys) h.key(k);
+        dispatch_command("FU");
+        EXPECT_TRUE(allRead()) << c.name;
+        EXPECT_EQ(event_cursor.count, c.uploaded ? 0 : 1) << c.name;
+        EXPECT_EQ(std::filesystem::is_regular_file(dir.file("VNTRL.TIM")), c.saved) << c.name;
+    }
+    // Nothing changed: no question.
+    set_events({event_row('A', "Y")});
+    file_changed = 0;
+    dispatch_command("FU");
+    EXPECT_EQ(event_cursor.count, 0);
+}
+
 // ---- File Exit ----
 
 class Exit : public MainScreen {
