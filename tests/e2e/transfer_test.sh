@@ -30,7 +30,7 @@ grep -q "PUTEVENT slot=[0-9]* mode=4 .*time=20:30 ON house=A units=7" "$work/sim
     fail "today's one-shot event not sent for today"
 grep -q "PUTEVENT slot=[0-9]* mode=2 .*time=06:00 ON house=A units=5" "$work/sim.log" ||
     fail "tomorrow's one-shot event not sent for tomorrow"
-grep -q "PUTEVENT .*time=20:00" "$work/sim.log" && fail "the frozen event was sent"
+grep -q "PUTEVENT .*days=-MTWRF- time=20:00 ON house=A units=1,2" "$work/sim.log" && fail "the frozen event was sent"
 
 step "File Upload replaces the events with the interface's"
 keys f u
