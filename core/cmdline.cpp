@@ -124,19 +124,19 @@ std::string help_text() {
     t += R"(
 
 Vantorel keeps the units and timer events of an X-10 CP290 interface in a timer
-file (STEM.TIM) and its settings in VNTRL.CFG, both in the program directory.
-
-This version has no full-screen interface yet: run without --sun it says so and
-ends. What works now:
+file (STEM.TIM) and its settings in VNTRL.CFG, both in the program directory, and
+runs full screen on a terminal of at least 80 x 25: edit the two tables, download
+the events to the CP290, upload them back, set its clock and base house code and
+switch units on, off or dim at once. Quit with File Exit (Alt-X).
 
   --sun[=YYYY-MM-DD]  print sunrise, sunset and the civil, nautical and
                       astronomical dawn and dusk for the location in VNTRL.CFG
                       (or the built-in location when there is none), taking the
-                      date (default: today) as today
+                      date (default: today) as today, and end
   --dir=DIR           use DIR as the program directory instead of the
                       directory of the executable
   --device=PATH       serial device of the CP290 for this run, in place of the
-                      configured COM port (used once the interface exists)
+                      configured COM port (COM1..COM4 are /dev/ttyS0../dev/ttyS3)
   --help              show this text
   --version           show the version
 

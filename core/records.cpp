@@ -105,8 +105,12 @@ void clear_tables() {
     }
     unit_marks.fill(0);
     event_unit_link.fill(-1);
-    unit_cursor.count = 0;
-    event_cursor.count = 0;
+    // A bar left below the last row of the previous file would point past the new one.
+    for (TableCursor* c : {&unit_cursor, &event_cursor}) {
+        c->count = 0;
+        c->top = 0;
+        c->current = 0;
+    }
 }
 
 void relink_events() {

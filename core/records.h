@@ -115,8 +115,8 @@ TableCursor& active_cursor();
 // single addressee, or -1.
 void relink_events();
 
-// Both tables empty: rows 0..254 blank, counts 0, all marks cleared. Slot 255 is left
-// alone (the record editor may be holding a row there).
+// Both tables empty: rows 0..254 blank, counts, first and current rows 0, all marks
+// cleared. Slot 255 is left alone (the record editor may be holding a row there).
 void clear_tables();
 
 // The unit number of a unit row: bytes 52..53 read the way atoi reads them (leading

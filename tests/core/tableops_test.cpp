@@ -194,7 +194,7 @@ TEST_F(TableOps, PurgeRemovesOneShotEventsNotSetToday) {
         EXPECT_EQ(std::string(field(event_table[1], eventf::days)), "12/10++");
         EXPECT_EQ(std::string(field(event_table[2], eventf::days)), "12/10  ");
         EXPECT_EQ(active_view, view);
-        if (view == 'e') EXPECT_EQ(event_cursor.current, 0);
+        if (view == 'e') { EXPECT_EQ(event_cursor.current, 0); }
         EXPECT_EQ(events_changed, 1);
     }
 }
