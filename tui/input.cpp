@@ -27,7 +27,6 @@ void storeposition(int x, int y) {
 // Lets the hot-spot slots and the scroll bars react to a code, as the slots' owners
 // registered them; W is the window current when getkey was called.
 KeyCode dispatch(KeyCode code, Window* W) {
-    const bool live = W == nullptr || wnexists(W);
     if (hotmask != 255) {
         for (HotSlot& slot : hotslots) {
             if (slot.state <= 0) continue;
@@ -39,8 +38,9 @@ KeyCode dispatch(KeyCode code, Window* W) {
             if (slot.group && !(hotmask & 2)) btnkey(&code, *slot.group, slot.window);
             if (slot.hook && !(hotmask & 1)) code = slot.hook(code);
         }
-        // A hook may have closed the window that was current (the help viewer does).
-        wnselect(live && W && !wnexists(W) ? nullptr : W);
+        // A hook may have closed the window that was current (the help viewer does), on
+        // this pass or an earlier one of the same getkey: never select a freed record.
+        wnselect(W && !wnexists(W) ? nullptr : W);
     }
     code = vscroll(code);
     code = hscroll(code);

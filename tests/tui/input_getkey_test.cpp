@@ -132,6 +132,24 @@ TEST(Getkey, SlotHooksRunWithTheirWindowSelected) {
     EXPECT_EQ(currentWindow, b) << "the caller's window is current again";
 }
 
+TEST(Getkey, SlotHookThatClosesTheCurrentWindowLeavesNoDanglingSelection) {
+    Headless h;
+    static Window* doomed = nullptr;
+    doomed = wnopen(10, 5, 30, 10, 1, 0x07, 0x07, "");
+    hotreg(nullptr, nullptr, [](KeyCode k) -> KeyCode {
+        if (k == 'x' && doomed) {
+            wnclose(doomed, nullptr);
+            doomed = nullptr;
+            return 0;  // swallowed: getkey polls on with its entry window gone
+        }
+        return k;
+    });
+    h.keys({'x', 'q'});
+    EXPECT_EQ(getkey(), 'q');
+    EXPECT_EQ(currentWindow, nullptr) << "the closed window must not be selected again";
+    EXPECT_EQ(wncount(), 0);
+}
+
 TEST(Mouse, ClicksGiveTheirCodesAndCells) {
     struct Case {
         int button;
