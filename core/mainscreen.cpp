@@ -73,6 +73,15 @@ Menu setupMenu = pulldown(8, setupLabels);
 Menu* const barSubs[] = {&fileMenu,   &windowMenu, &chooseMenu, &instantMenu,
                          &updateMenu, &setupMenu,  nullptr,     nullptr};
 
+// The bar keeps the letter of a pull-down that was closed with Esc until the next key
+// it acts on; only an open pull-down means a command is on its way.
+bool pulldown_open() {
+    for (const Menu* m : barSubs) {
+        if (m && m->window) return true;
+    }
+    return false;
+}
+
 // ---- the clock on the title line ----
 
 bool clockShown = false;
@@ -304,6 +313,7 @@ void hook_dialog(Fn run) {
 
 KeyCode main_key_hook(KeyCode key) {
     if (main_idle) tick_clock();
+    if (main_idle && command_code[0] != 0 && !pulldown_open()) command_code.fill(0);
     if (main_idle && command_code[0] == 0 && key != 0) key = pane_key(key);
     if (key == keyF1) {
         // The viewer will open this topic.

@@ -234,6 +234,20 @@ TEST_F(MainScreen, MenuPathsAndHotKeysGiveTheirCodes) {
     EXPECT_EQ(run_menu(), "CU");
 }
 
+TEST_F(MainScreen, ThePaneHasTheKeysAgainOnceAPullDownIsClosed) {
+    set_units({unit_row('A', " 1"), unit_row('A', " 2"), unit_row('A', " 3"), unit_row('A', " 4")});
+    draw_main_screen();
+    draw_units_pane();
+    draw_events_pane();
+    active_view = 'u';
+    // The File pull-down opened and closed with Esc: the bar no longer has a letter
+    // chosen, so both Down keys move the units pane.
+    h.keys({'f', keyEsc, keyDown, keyDown, keyEsc});
+    EXPECT_EQ(run_menu(), "");
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(unit_cursor.current, 2);
+}
+
 TEST_F(MainScreen, HelpTopics) {
     struct Case {
         const char* code;
