@@ -34,8 +34,12 @@ std::string_view numtostr(std::int32_t value, int width, int flags) {
         buf[intpart] = decimalChar;
     }
     if (value < 0 && width > 0) buf[0] = '-';
-    if (flags & NumSeparators) addseparators(buf.data(), d > 0 ? intpart : width);
-    if (flags & NumBlankZeros) blankzeros(buf.data(), width - 1);
+    // Both passes read a length of 0 as "up to the NUL", so an empty integer part or
+    // a one-character field must not reach them: they would work on the decimals or
+    // blank the only digit.
+    const int seplen = d > 0 && intpart >= 0 ? intpart : width;
+    if ((flags & NumSeparators) && seplen > 0) addseparators(buf.data(), seplen);
+    if ((flags & NumBlankZeros) && width > 1) blankzeros(buf.data(), width - 1);
     return {buf.data(), std::size_t(width)};
 }
 

@@ -39,6 +39,11 @@ TEST_F(Numbers, NumToStr) {
         {123456, 10, 0x32, "  1,234.56"},
         {0, 0, 0, ""},
         {12345, 3, 5, "345"},
+        // A one-character field still shows zero as its digit; a field of decimals
+        // only gets no separators among them.
+        {0, 1, 0x10, "0"},
+        {0, 1, 0x30, "0"},
+        {1234567, 8, 0x27, ".1234567"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(numtostr(c.value, c.width, c.flags), c.want) << c.value << " w" << c.width << " f" << c.flags;
