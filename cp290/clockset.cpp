@@ -152,7 +152,7 @@ void setclock() {
 
     platform::set_time_of_day(hour, minute, 0);
     refreshclock();
-    suntimes(config.location());
+    today_date = suntimes(config.location());
     if (!linktransferring()) return;
 
     exchange(SettingTime, [&] { cpsetclock(std::int16_t(day), std::int16_t(hour), std::int16_t(minute)); });

@@ -133,7 +133,9 @@ void download() {
     if (!linktransferring()) return;
     Window* const before = currentWindow;
     Window* const wait = waitmsg(0, DownloadWait);
-    suntimes(config.location());
+    // The sun calculation reads the date afresh, so a program left running past
+    // midnight records the day the download really happened.
+    today_date = suntimes(config.location());
 
     if (!linktestpause()) {
         linkopen();

@@ -106,6 +106,19 @@ TEST_F(ClockFlows, SetClockSetsTheProgramClockAndTheInterface) {
     EXPECT_TRUE(anyscreen("Is Daylight Savings Time in Effect?"));
 }
 
+TEST_F(ClockFlows, SetClockAfterMidnightTakesTheNewDate) {
+    const CalendarDate started = today_date;
+    h.clock.advance_ms(13LL * 3600 * 1000);  // still running at 01:00 the next morning
+    h.key(keyEnter);
+    typetime("01:05 AM");
+    h.key('n');
+    setclock();
+    EXPECT_TRUE(h.scriptDone());
+    EXPECT_NE(today_date, started);
+    EXPECT_EQ(today_date, today());
+    EXPECT_EQ(SunDate, today());
+}
+
 TEST_F(ClockFlows, MidnightAndNoonAndDaylightSaving) {
     h.key(keyEnter);
     typetime("12:00 AM");

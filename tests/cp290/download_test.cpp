@@ -275,6 +275,18 @@ TEST_F(DownloadFlow, FailuresShowTransferErrorAndKeepEventsChanged) {
     }
 }
 
+TEST_F(DownloadFlow, PastMidnightRecordsTheDayOfTheDownload) {
+    const CalendarDate started = today_date;
+    h.clock.advance_ms(13LL * 3600 * 1000);  // 01:00 the next morning
+    h.key('y');
+    download();
+    ASSERT_EQ(events_changed, 0);
+    EXPECT_NE(today_date, started);
+    EXPECT_EQ(today_date, today());
+    EXPECT_EQ(config.get(cfg::lastDownloadDate), today());
+    EXPECT_EQ(config.get(cfg::lastSunDate), SunDate);
+}
+
 TEST_F(DownloadFlow, TestAndNonTransferModes) {
     setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")});
     config.set(cfg::lastEventCount, std::uint8_t(77));
