@@ -137,6 +137,12 @@ int write_file_once(const std::string& path, std::string_view bytes, WriteStage&
         target = real;
         std::free(real);
     }
+    // Renaming over a file would replace it even when it is write-protected; a file
+    // the user may not write is refused here, as opening it for writing would be.
+    if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) {
+        stage = WriteStage::create;
+        return errno;
+    }
     std::string tmp = dir_of(target) + ".vantorel-XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) {

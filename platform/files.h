@@ -44,8 +44,8 @@ std::optional<std::string> read_file(const std::string& path,
 // Text-mode read: CR LF becomes LF.
 std::optional<std::string> read_text_file(const std::string& path);
 
-// Which step of write_file_atomic failed: the temporary file could not be created, or
-// writing, flushing or renaming it failed.
+// Which step of write_file_atomic failed: the file may not be written or the temporary
+// file could not be created, or writing, flushing or renaming it failed.
 enum class WriteStage { none, create, write };
 
 // Writes the bytes to a temporary file in the same directory, checks every write, the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -127,6 +128,26 @@ TEST_F(Files, FailedAtomicWriteLeavesTheOldFile) {
     EXPECT_NE(platform::write_file_atomic(p("D.TIM"), "x", &stage), 0);
     EXPECT_EQ(stage, platform::WriteStage::write);
     EXPECT_TRUE(fs::is_directory(p("D.TIM")));
+}
+
+// A write-protected file is not replaced, even though its directory would allow the
+// rename. Root may write anything, so the check runs as an ordinary user in a child.
+TEST_F(Files, WriteProtectedFileIsNotReplaced) {
+    put("RO.TIM", "protected");
+    ::chmod(p("RO.TIM").c_str(), 0444);
+    ::chmod(root.c_str(), 0777);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(3);
+            platform::WriteStage stage{};
+            const int err = platform::write_file_atomic(p("RO.TIM"), "replaced", &stage);
+            std::_Exit(err == EACCES && stage == platform::WriteStage::create &&
+                               get("RO.TIM") == "protected" && names().size() == 1
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(get("RO.TIM"), "protected");
 }
 
 TEST_F(Files, NamesResolveIgnoringCase) {
