@@ -73,7 +73,11 @@ void cpsync() {
 
 void cpwaitack() {
     linkstatus = -1;
-    int polls = 0;
+    // The status byte has 40 waits of 250 ms in all, however many 0xFF bytes come first.
+    // A wait here ends as soon as a byte arrives, so the bound is kept as waiting time:
+    // counting each early wake-up as a whole wait would let a slow run of padding use
+    // the waits up long before the ten seconds have passed.
+    const std::int64_t deadline = platform::monotonic_ms() + std::int64_t(AckPolls) * AckPollMs;
     for (;;) {
         if (serrxcount() > 0) {
             std::int16_t b = serget();
@@ -83,11 +87,11 @@ void cpwaitack() {
             }
             continue;
         }
-        if (polls >= AckPolls) return;
+        const std::int64_t left = deadline - platform::monotonic_ms();
+        if (left <= 0) return;
         // A device that has gone will never answer; say so now rather than in 10 s.
         if (sergone() || !serialport.isOpen) return;
-        ++polls;
-        serwaitrx(AckPollMs);
+        serwaitrx(int(std::min<std::int64_t>(left, AckPollMs)));
     }
 }
 

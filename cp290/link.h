@@ -114,8 +114,8 @@ void cpreport(std::uint8_t& function, char& house, char& base, std::uint8_t& uni
               std::uint8_t& units1to8);
 
 // ---- timing of the waits (bounds never change; exposed for tests and documentation) ----
-inline constexpr int AckPolls = 40;       // empty looks before the status byte is missed
-inline constexpr int AckPollMs = 250;     // longest wait after each empty look
+inline constexpr int AckPolls = 40;       // waits the status byte may take in all...
+inline constexpr int AckPollMs = 250;     // ...of this long each: 10 s of waiting
 inline constexpr int ByteWaitMs = 500;    // one wait for a missing data byte
 inline constexpr int TestPauseMs = 1000;  // test transfer mode's stand-in for an exchange
 

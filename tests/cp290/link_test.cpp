@@ -137,13 +137,20 @@ TEST_F(LinkTest, StatusByteAfterAnyRunOfPaddingAndSilenceAfterFortyWaits) {
     EXPECT_EQ(linkstatus, -1);
     EXPECT_EQ(elapsed(t0), AckPolls * AckPollMs);
 
-    // Padding that keeps trickling in does not restart the count: still 10 s at most.
-    for (int i = 0; i < 200; ++i) line.inbound.push_back({0xFF, clock.monotonic_ms() + 100 * (i + 1)});
+    // Padding that keeps trickling in neither restarts the bound nor uses it up faster:
+    // a status byte after 9.95 s of slow padding still counts, endless padding fails at 10 s.
     t0 = clock.monotonic_ms();
+    for (int i = 0; i < 99; ++i) line.inbound.push_back({0xFF, t0 + 100 * (i + 1)});
+    line.inbound.push_back({0x05, t0 + 9950});
+    cpwaitack();
+    EXPECT_EQ(linkstatus, 5);
+    EXPECT_EQ(elapsed(t0), 9950);
+
+    t0 = clock.monotonic_ms();
+    for (int i = 0; i < 200; ++i) line.inbound.push_back({0xFF, t0 + 100 * (i + 1)});
     cpwaitack();
     EXPECT_EQ(linkstatus, -1);
-    EXPECT_LE(elapsed(t0), AckPolls * AckPollMs);
-    EXPECT_EQ(elapsed(t0), 40 * 100);  // every wait ended early, on a padding byte
+    EXPECT_EQ(elapsed(t0), AckPolls * AckPollMs);
 }
 
 TEST_F(LinkTest, WaitsEndAsSoonAsTheByteArrives) {
@@ -385,6 +392,30 @@ TEST_F(LinkTest, SimulatorFaultsEndInFailureWithinTheTimeOuts) {
         } else {
             // Garbage reads as the status byte; what follows is misread but it ends.
             EXPECT_EQ(linkstatus, 0x5A);
+        }
+        linkclose();
+    }
+}
+
+TEST_F(LinkTest, ALateAcknowledgementCountsOnlyWithinTheFortyWaits) {
+    struct Case {
+        int lateMs;
+        bool ok;
+    } cases[] = {{9000, true}, {11000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lateMs);
+        cp290sim::Options o;
+        o.faults.lateAckMs = c.lateMs;
+        withSim(o);
+        linkopen();
+        const std::int64_t t0 = clock.monotonic_ms();
+        cpsetbase('B');
+        if (c.ok) {
+            EXPECT_EQ(linkstatus, 1);
+            EXPECT_LT(elapsed(t0), c.lateMs + 7 * 50 / 3 + AckPollMs);
+        } else {
+            EXPECT_EQ(linkstatus, -1);
+            EXPECT_EQ(elapsed(t0), AckPolls * AckPollMs);
         }
         linkclose();
     }
