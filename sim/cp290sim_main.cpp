@@ -34,6 +34,7 @@ constexpr std::string_view Usage =
     "  --silent            hear nothing and answer nothing\n"
     "  --cut=N             end every answer after N bytes (0: acknowledge nothing)\n"
     "  --garbage=N         send N bytes of garbage before every answer\n"
+    "  --late-ack=MS       answer every command MS milliseconds late\n"
     "  --late-report=MS    send the report of a direct command MS milliseconds late\n"
     "  --no-report         execute direct commands without reporting them\n"
     "  --fault-on=C        apply the faults to command C only (0..5, or 'report')\n"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
             ok = number(v, options.faults.cutAfter);
         } else if (value("--garbage=", v)) {
             ok = number(v, options.faults.garbage);
+        } else if (value("--late-ack=", v)) {
+            ok = number(v, options.faults.lateAckMs);
         } else if (value("--late-report=", v)) {
             ok = number(v, options.faults.lateReportMs);
         } else if (value("--fault-on=", v)) {

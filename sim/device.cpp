@@ -152,7 +152,8 @@ void Device::byte_in(std::uint8_t b, std::int64_t now_ms) {
 void Device::answer(int command, const std::vector<std::uint8_t>& body, std::int64_t now_ms, int delayMs) {
     const Faults& f = options_.faults;
     bool isReport = command == ReportCommand;
-    bool anyFault = f.cutAfter >= 0 || f.garbage > 0 || (isReport && (f.lateReportMs > 0 || f.noReport));
+    bool anyFault = f.cutAfter >= 0 || f.garbage > 0 || (!isReport && f.lateAckMs > 0) ||
+                    (isReport && (f.lateReportMs > 0 || f.noReport));
     bool applies = anyFault && (f.onlyCommand < 0 || f.onlyCommand == command) &&
                    (f.times == 0 || faultsUsed_ < f.times);
     std::vector<std::uint8_t> wire;
@@ -162,7 +163,7 @@ void Device::answer(int command, const std::vector<std::uint8_t>& body, std::int
             note("  (fault: report withheld)");
             return;
         }
-        if (isReport) delayMs += f.lateReportMs;
+        delayMs += isReport ? f.lateReportMs : f.lateAckMs;
         for (int i = 0; i < f.garbage; ++i) wire.push_back(GarbagePattern[std::size_t(i) % GarbagePattern.size()]);
     }
     wire.insert(wire.end(), std::size_t(std::max(options_.ffRun, 0)), 0xFF);

@@ -20,6 +20,7 @@ struct Faults {
     bool silent = false;         // hears nothing, executes nothing, answers nothing
     int cutAfter = -1;           // answers end after this many bytes (0 = no answer at all)
     int garbage = 0;             // this many non-0xFF bytes go out before each answer
+    int lateAckMs = 0;           // a command's answer (status byte first) comes this much later
     int lateReportMs = 0;        // a direct command's report comes this much later
     bool noReport = false;       // direct commands are executed but never reported
     int onlyCommand = -1;        // 0..5 = faults apply to this command only; 6 = reports only

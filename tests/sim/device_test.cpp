@@ -162,6 +162,11 @@ TEST(SimDevice, FaultsShapeTheAnswers) {
     EXPECT_EQ(drain(d).size(), 3u);
     send(d, {0x00, 0x60});
     EXPECT_EQ(drain(d).size(), 7u);
+    // A late acknowledgement holds back the whole answer, the report queued behind it.
+    Device slow = fastDevice({.lateAckMs = 3000});
+    send(slow, {0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}, 100);
+    EXPECT_TRUE(slow.take_due(3099).empty());
+    EXPECT_EQ(slow.take_due(3100).size(), 7u + 12u);
     // A late report leaves the acknowledgement on time.
     Device late = fastDevice({.lateReportMs = 5000});
     send(late, {0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}, 100);
