@@ -13,7 +13,8 @@
 
 std::uint8_t fatalenabled = 1;
 
-int fatal_exit_status(std::int16_t code) { return code == 0 ? 1 : (code & 0xFF); }
+// The shell sees only the low byte: a code that would read as success there leaves with 1.
+int fatal_exit_status(std::int16_t code) { return (code & 0xFF) == 0 ? 1 : (code & 0xFF); }
 
 const char* fatal_second_line(std::int16_t code) {
     static char buf[32];

@@ -13,8 +13,8 @@ extern std::uint8_t fatalenabled;
 // program. Returns the code only when fatalenabled is 0.
 std::int16_t fatalerror(std::string_view text, std::int16_t code);
 
-// The exit status a fatal error with this code ends the program with. A code of 0 still
-// means failure to the shell, so it leaves with 1.
+// The exit status a fatal error with this code ends the program with. A code whose low
+// byte is 0 (0 itself, 256 ...) still means failure to the shell, so it leaves with 1.
 int fatal_exit_status(std::int16_t code);
 
 // The second line fatalerror shows for a code: "" for 0, "Out of Memory" for 1,

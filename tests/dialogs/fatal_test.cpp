@@ -22,7 +22,7 @@ TEST_F(FatalTest, SecondLineByCode) {
         int status;
     } cases[] = {
         {0, "", 1}, {1, "Out of Memory", 1}, {-1, "Logic Error", 255},
-        {5, "Error Code = 05", 5}, {99, "Error Code = 99", 99},
+        {5, "Error Code = 05", 5}, {99, "Error Code = 99", 99}, {256, "Error Code = 256", 1},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(fatal_second_line(c.code), c.line) << c.code;
