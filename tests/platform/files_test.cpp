@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,17 +137,22 @@ TEST_F(Files, WriteProtectedFileIsNotReplaced) {
     put("RO.TIM", "protected");
     ::chmod(p("RO.TIM").c_str(), 0444);
     ::chmod(root.c_str(), 0777);
-    EXPECT_EXIT(
-        {
-            if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(3);
-            platform::WriteStage stage{};
-            const int err = platform::write_file_atomic(p("RO.TIM"), "replaced", &stage);
-            std::_Exit(err == EACCES && stage == platform::WriteStage::create &&
-                               get("RO.TIM") == "protected" && names().size() == 1
-                           ? 0
-                           : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    constexpr int replaced = 1, cannotDropRoot = 3;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(cannotDropRoot);
+        platform::WriteStage stage{};
+        const int err = platform::write_file_atomic(p("RO.TIM"), "replaced", &stage);
+        const bool refused = err == EACCES && stage == platform::WriteStage::create &&
+                             get("RO.TIM") == "protected" && names().size() == 1;
+        std::_Exit(refused ? 0 : replaced);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == cannotDropRoot) GTEST_SKIP() << "running as root and cannot drop it";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(get("RO.TIM"), "protected");
 }
 
