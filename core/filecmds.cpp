@@ -61,8 +61,11 @@ bool choose_timer_file(std::string_view prompt, bool loading) {
     // The directory part is dropped on purpose: timer files live in the program
     // directory. The "** END **" line gives a blank name, and a typed name may hold
     // characters no stem can have; neither names a file to use.
-    const std::string_view stem = stem_of(path);
+    // A name picked from the list comes as stored on disk; stems are kept in upper case
+    // (files are found whatever their case), so "house.tim" and HOUSE are one document.
+    std::string stem(stem_of(path));
     if (!valid_timer_stem(stem)) return false;
+    for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
     set_current_file_stem(stem);
     if (loading && !first) events_changed = 1;
     return true;

@@ -434,6 +434,19 @@ TEST_F(MainScreen, PickingFromAnotherDirectoryUsesTheProgramDirectory) {
     EXPECT_EQ(unit_cursor.count, 2) << "the program directory's HOUSE.TIM";
 }
 
+TEST_F(MainScreen, APickedLowerCaseNameBecomesAnUpperCaseStem) {
+    write_bytes(dir.file("house.tim"), str(unit_row('A', " 1")));
+    config.set(cfg::fileName, "X");
+    config.set(cfg::lastDownloadFile, "HOUSE");
+    h.key(keyCtrlY);
+    h.text("*");
+    h.keys({keyEnter, keyEnter});
+    file_load();
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(current_file_stem(), "HOUSE");
+    EXPECT_EQ(unit_cursor.count, 1);
+}
+
 TEST_F(MainScreen, NothingUsableChosenCancels) {
     write_timer("ALPHA", {unit_row('A', " 1")});
     config.set(cfg::fileName, "ALPHA");
