@@ -22,13 +22,19 @@
 
 namespace {
 
-// Everything the program sends until it has been quiet for quietMs.
-std::size_t drain_quiet(platform::PseudoTerminal& pty, int firstWaitMs, int quietMs) {
+using Steady = std::chrono::steady_clock;
+
+// Everything the program sends until it has been quiet for quietMs; lastAt (when given)
+// gets the moment the last of it arrived.
+std::size_t drain_quiet(platform::PseudoTerminal& pty, int firstWaitMs, int quietMs,
+                        Steady::time_point* lastAt = nullptr) {
     std::size_t bytes = pty.drain(firstWaitMs).size();
+    if (lastAt) *lastAt = Steady::now();
     for (;;) {
         const std::size_t more = pty.drain(quietMs).size();
         if (more == 0) return bytes;
         bytes += more;
+        if (lastAt) *lastAt = Steady::now();
     }
 }
 
@@ -80,11 +86,14 @@ void BM_MainScreen(benchmark::State& state) {
     }
     transfer_mode = 1;
 
-    double idleCpu = 0, idleWall = 0, moveBytes = 0, moveCells = 0, firstFrame = 0;
+    double idleCpu = 0, idleWall = 0, moveBytes = 0, moveCells = 0, firstFrame = 0, startupMs = 0;
     constexpr int moves = 5;  // within the six visible rows: no scrolling
     for (auto _ : state) {
+        const Steady::time_point started = Steady::now();
         std::thread person([&] {
-            firstFrame = double(drain_quiet(pty, 5000, 500));
+            Steady::time_point framed;
+            firstFrame = double(drain_quiet(pty, 5000, 500, &framed));
+            startupMs = std::chrono::duration<double, std::milli>(framed - started).count();
             const std::clock_t c0 = std::clock();
             const auto t0 = std::chrono::steady_clock::now();
             while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10))
@@ -108,6 +117,7 @@ void BM_MainScreen(benchmark::State& state) {
         platform::terminalstop();
         person.join();
     }
+    state.counters["startup_to_first_frame_ms"] = startupMs;
     state.counters["first_frame_bytes"] = firstFrame;
     state.counters["idle_cpu_s"] = idleCpu;
     state.counters["idle_wall_s"] = idleWall;
