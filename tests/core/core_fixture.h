@@ -20,6 +20,7 @@
 #include "core/records.h"
 #include "dialogs/fatal.h"
 #include "platform/files.h"
+#include "support/headless.h"
 
 namespace coretest {
 
@@ -150,6 +151,24 @@ protected:
         reset_core_messages();
         fatalenabled = 1;
         platform::set_program_dir("");
+    }
+};
+
+// The panes and the table commands: a headless screen, no pane window yet, both bars at
+// the top, and today as 12/10/26.
+class PaneTest : public CoreTest {
+protected:
+    Headless h;
+    void SetUp() override {
+        CoreTest::SetUp();
+        unit_cursor.window = event_cursor.window = nullptr;
+        unit_cursor.top = unit_cursor.current = event_cursor.top = event_cursor.current = 0;
+        const std::string today = "12/10/26";
+        std::copy(today.begin(), today.end(), today_text.begin());
+    }
+    void TearDown() override {
+        unit_cursor.window = event_cursor.window = nullptr;
+        CoreTest::TearDown();
     }
 };
 

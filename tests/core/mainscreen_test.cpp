@@ -79,6 +79,13 @@ KeyCode snapshot_hook(KeyCode key) {
     return main_key_hook(key);
 }
 
+// Every F9 from here on stores h's screen in shots.
+void snapshot_into(std::vector<std::string>& shots, Headless& h) {
+    snapshots = &shots;
+    snapshotScreen = &h;
+    keyhook = snapshot_hook;
+}
+
 TEST_F(MainScreen, FrameTitleLineAndColours) {
     config.set(cfg::fileName, "HOUSE");
     config.set(cfg::baseHouse, std::uint8_t('C'));
@@ -311,9 +318,7 @@ TEST_F(MainScreen, WindowCommandsAndCommandsNotBuiltYet) {
     set_units({unit_row('A', " 1")});
     for (const char* code : {"UE", "SL", "SP", "SE", "SS", "SV", "FPP", "FPA", "FPU", "FPE", "H"}) {
         std::vector<std::string> shots;
-        snapshots = &shots;
-        snapshotScreen = &h;
-        keyhook = snapshot_hook;
+        snapshot_into(shots, h);
         h.key(keyF9);
         dispatch_command(code);
         ASSERT_EQ(shots.size(), 1u) << code;
@@ -330,9 +335,7 @@ TEST_F(MainScreen, WindowCommandsAndCommandsNotBuiltYet) {
 TEST_F(MainScreen, AboutBoxClosesOnItsKeys) {
     draw_main_screen();
     std::vector<std::string> shots;
-    snapshots = &shots;
-    snapshotScreen = &h;
-    keyhook = snapshot_hook;
+    snapshot_into(shots, h);
     // F9 answers Esc, which closes it: the screen shows the box while it waits.
     h.key(keyF9);
     about_box();
@@ -369,9 +372,7 @@ TEST_F(MainScreen, FirstLoadTakesTheConfiguredFileWithoutAsking) {
 
     // The next load asks, starting from eight asterisks: Esc keeps everything.
     std::vector<std::string> shots;
-    snapshots = &shots;
-    snapshotScreen = &h;
-    keyhook = snapshot_hook;
+    snapshot_into(shots, h);
     h.key(keyF9);
     file_load();
     ASSERT_EQ(shots.size(), 1u);
@@ -476,9 +477,7 @@ TEST_F(MainScreen, SaveAsksWithTheCurrentName) {
     set_units({unit_row('A', " 1")});
     file_changed = 1;
     std::vector<std::string> shots;
-    snapshots = &shots;
-    snapshotScreen = &h;
-    keyhook = snapshot_hook;
+    snapshot_into(shots, h);
     h.key(keyF9);
     EXPECT_FALSE(file_save());
     ASSERT_EQ(shots.size(), 1u);
@@ -610,9 +609,7 @@ TEST_F(Exit, AConfigurationThatCannotBeWrittenDoesNotCostTheTables) {
     set_units({unit_row('A', " 1")});
     file_changed = 1;
     std::vector<std::string> shots;
-    snapshots = &shots;
-    snapshotScreen = &h;
-    keyhook = snapshot_hook;
+    snapshot_into(shots, h);
     // The error, then the save question (Yes) and its prompt (Enter).
     h.keys({keyF9, 'y', keyEnter});
     EXPECT_TRUE(shutdown());

@@ -10,22 +10,13 @@
 namespace {
 using namespace coretest;
 
-class Panes : public CoreTest {
+class Panes : public PaneTest {
 protected:
-    Headless h;
     void SetUp() override {
-        CoreTest::SetUp();
-        unit_cursor.window = event_cursor.window = nullptr;
-        unit_cursor.top = unit_cursor.current = event_cursor.top = event_cursor.current = 0;
-        const std::string today = "12/10/26";
-        std::copy(today.begin(), today.end(), today_text.begin());
+        PaneTest::SetUp();
         config.set(cfg::eventDescriptionColumn, 4);
         config.set(cfg::eventLocationColumn, 23);
         set_event_display_widths(4, 23);
-    }
-    void TearDown() override {
-        unit_cursor.window = event_cursor.window = nullptr;
-        CoreTest::TearDown();
     }
     void draw() {
         draw_units_pane();

@@ -11,20 +11,8 @@
 namespace {
 using namespace coretest;
 
-class TableOps : public CoreTest {
+class TableOps : public PaneTest {
 protected:
-    Headless h;
-    void SetUp() override {
-        CoreTest::SetUp();
-        unit_cursor.window = event_cursor.window = nullptr;
-        unit_cursor.top = unit_cursor.current = event_cursor.top = event_cursor.current = 0;
-        const std::string today = "12/10/26";
-        std::copy(today.begin(), today.end(), today_text.begin());
-    }
-    void TearDown() override {
-        unit_cursor.window = event_cursor.window = nullptr;
-        CoreTest::TearDown();
-    }
     static UnitRecord named(char house, std::string_view unit, std::string_view location,
                             std::string_view groups = "") {
         UnitRecord u = unit_row(house, unit, location);
