@@ -53,11 +53,20 @@ std::string_view day_text(std::string_view days) {
             }
         return stored;
     }
-    // A one-shot event remembers the date it was set on; only on that date can it say
-    // whether it means today or tomorrow.
-    if (std::equal(text.begin(), text.begin() + 5, today_text.begin())) {
+    // A one-shot event remembers the date it was set on ("mm/dd"); only on that date can
+    // it say whether it means today or tomorrow. Another date is shown in the configured
+    // order, with what follows it as stored.
+    EventRecord e = blank_record();
+    std::copy(text.begin(), text.end(), e.begin() + 1);
+    if (oneshot_set_on(e, today_date)) {
         const std::string_view shown = text[5] == '+' ? "Tomorrow" : " Today  ";
         std::copy(shown.begin(), shown.end(), text.begin());
+    } else if (DateOrder == 'D') {
+        std::swap(text[0], text[3]);
+        std::swap(text[1], text[4]);
+        text[2] = DateSeparator;
+    } else {
+        text[2] = DateSeparator;
     }
     return stored;
 }

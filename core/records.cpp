@@ -98,6 +98,33 @@ TableCursor& active_cursor() { return active_view == 'e' ? event_cursor : unit_c
 
 bool is_dated(const EventRecord& e) { return e[1] >= '0' && e[1] <= '9'; }
 
+namespace {
+int two_digits(char a, char b) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!digit(a) || !digit(b)) return 0;
+    return (a - '0') * 10 + (b - '0');
+}
+}  // namespace
+
+int oneshot_month(const EventRecord& e) { return two_digits(e[1], e[2]); }
+int oneshot_day(const EventRecord& e) { return two_digits(e[4], e[5]); }
+
+void set_oneshot(EventRecord& e, const CalendarDate& setOn, bool tomorrow) {
+    const auto put2 = [&](std::size_t at, int v) {
+        v = v < 0 ? 0 : v % 100;
+        e[at] = char('0' + v / 10);
+        e[at + 1] = char('0' + v % 10);
+    };
+    put2(1, setOn.month);
+    e[3] = '/';
+    put2(4, setOn.day);
+    e[6] = e[7] = tomorrow ? '+' : ' ';
+}
+
+bool oneshot_set_on(const EventRecord& e, const CalendarDate& day) {
+    return is_dated(e) && oneshot_month(e) == day.month && oneshot_day(e) == day.day;
+}
+
 void clear_tables() {
     for (int i = 0; i < maxRows; ++i) {
         unit_table[i] = blank_record();

@@ -126,4 +126,15 @@ int unit_number(const UnitRecord& u);
 // A days field whose first byte is a digit holds a date (one-shot event).
 bool is_dated(const EventRecord& e);
 
+// A one-shot event keeps the day it was set on in bytes 1..5 as "mm/dd", month first
+// whatever the configured date order, so a file means the same day to every reader and
+// files written with the default order keep their meaning. Bytes 6..7 are "++" for an
+// event meant for the next day, else blanks.
+void set_oneshot(EventRecord& e, const CalendarDate& setOn, bool tomorrow);
+// Whether a dated event was set on that day (month and day; any separator).
+bool oneshot_set_on(const EventRecord& e, const CalendarDate& day);
+// The month and day of a dated event (0 where the digits are missing).
+int oneshot_month(const EventRecord& e);
+int oneshot_day(const EventRecord& e);
+
 #endif

@@ -182,7 +182,7 @@ void purge_old_events() {
     active_view = 'e';
     for (int i = 0; i < row_count(event_cursor);) {
         const EventRecord& e = event_table[std::size_t(i)];
-        if (is_dated(e) && !std::equal(e.begin() + 1, e.begin() + 6, today_text.begin())) {
+        if (is_dated(e) && !oneshot_set_on(e, today_date)) {
             event_cursor.current = std::int16_t(i);
             delete_row(false);
         } else {

@@ -91,7 +91,7 @@ Cp290Events convertevent(const EventRecord& e) {
     ev.mode = at(e, eventf::mode.offset) == 'R' ? ModeRandom : ModeNormal;
     if (is_dated(e)) {
         // A one-shot event set on another day is stale.
-        if (!std::equal(e.begin() + 1, e.begin() + 6, today_text.begin())) return out;
+        if (!oneshot_set_on(e, today_date)) return out;
         ev.mode = at(e, 6) == '+' ? ModeTomorrow : ModeToday;
         ev.daybyte = 0;
     } else {

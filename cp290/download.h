@@ -4,7 +4,7 @@
 // and the results go to consecutive slots from slot 0 after the base house code.
 //
 // The conversion is kept apart from the exchange so that it can be checked on its own:
-// convertevent reads the row, today_text, SunTimes and the unit table, and nothing else.
+// convertevent reads the row, today_date, SunTimes and the unit table, and nothing else.
 #ifndef VANTOREL_CP290_DOWNLOAD_H
 #define VANTOREL_CP290_DOWNLOAD_H
 

@@ -33,8 +33,7 @@ EventRecord slotrecord(const EventSlot& slot) {
         if (slot[1] & bits[k]) r[1 + k] = letters[k];
     if (mode == ModeToday || mode == ModeTomorrow) {
         // The interface does not keep the day the event was set; the upload's day stands in.
-        put(r, 1, std::string_view(today_text.data(), 5));
-        put(r, 6, mode == ModeTomorrow ? "++" : "  ");
+        set_oneshot(r, today_date, mode == ModeTomorrow);
     }
 
     int hour = slot[2];

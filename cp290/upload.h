@@ -11,7 +11,7 @@
 #include "cp290/link.h"
 
 // The event row of one slot (a blank event when the slot is empty). Dated slots take
-// today_text as their date.
+// today_date as the day they were set.
 EventRecord slotrecord(const EventSlot& slot);
 // Level code 0..15 as the per cent an uploaded row shows: (15 - code) * 100 / 15.
 constexpr int levelpercent(int code) { return (15 - code) * 100 / 15; }

@@ -165,6 +165,7 @@ protected:
         unit_cursor.top = unit_cursor.current = event_cursor.top = event_cursor.current = 0;
         const std::string today = "12/10/26";
         std::copy(today.begin(), today.end(), today_text.begin());
+        today_date = {20, 26, 12, 10};
     }
     void TearDown() override {
         unit_cursor.window = event_cursor.window = nullptr;

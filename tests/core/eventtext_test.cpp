@@ -12,6 +12,7 @@ protected:
         CoreTest::SetUp();
         const std::string today = "12/10/26";
         std::copy(today.begin(), today.end(), today_text.begin());
+        today_date = {20, 26, 12, 10};
     }
     static std::string buffer() { return std::string(units_text_buffer.data(), unitsTextWidth); }
     static std::string padded(std::string s) { return s + std::string(unitsTextWidth - s.size(), ' '); }
@@ -38,6 +39,40 @@ TEST_F(EventText, DayTextNamesTheCommonPatterns) {
         {"12/09   ", "12/09   "},
     };
     for (const Case& c : cases) EXPECT_EQ(std::string(day_text(c.days)), c.text) << "days '" << c.days << "'";
+}
+
+// One-shot dates are stored month first whatever the date order; only the display
+// follows the order. Under 'Y' the first five characters of today's text are "yy/mm",
+// which once made an event set on the 1st read "Today" all month.
+TEST_F(EventText, OneShotDatesMeanTheSameDayInEveryDateOrder) {
+    struct Case {
+        char order, separator;
+        std::string days, text;
+    } cases[] = {
+        {'Y', '-', "12/01   ", " Today  "}, {'Y', '-', "12/01++ ", "Tomorrow"},
+        {'Y', '-', "26/12   ", "26-12   "}, {'Y', '-', "12/09++ ", "12-09++ "},
+        {'D', '.', "12/01   ", " Today  "}, {'D', '.', "12/09   ", "09.12   "},
+        {'D', '.', "01/12   ", "12.01   "}, {'M', '/', "12-01++ ", "Tomorrow"},
+    };
+    const char order = DateOrder, separator = DateSeparator;
+    today_date = {20, 26, 12, 1};
+    for (const Case& c : cases) {
+        DateOrder = c.order;
+        DateSeparator = c.separator;
+        EXPECT_EQ(std::string(day_text(c.days)), c.text) << c.order << " '" << c.days << "'";
+    }
+    DateOrder = order;
+    DateSeparator = separator;
+}
+
+TEST_F(EventText, OneShotStampIsMonthFirst) {
+    EventRecord e = blank_event_row();
+    set_oneshot(e, {20, 26, 3, 7}, true);
+    EXPECT_EQ(std::string(e.data() + 1, 7), "03/07++");
+    EXPECT_TRUE(oneshot_set_on(e, {20, 27, 3, 7}));   // the year is not kept
+    EXPECT_FALSE(oneshot_set_on(e, {20, 26, 7, 3}));
+    set_oneshot(e, {20, 26, 12, 31}, false);
+    EXPECT_EQ(std::string(e.data() + 1, 7), "12/31  ");
 }
 
 TEST_F(EventText, FormatUnitsListsNumbersAndRightAlignsOneDigit) {

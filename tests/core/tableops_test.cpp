@@ -187,6 +187,24 @@ TEST_F(TableOps, PurgeRemovesOneShotEventsNotSetToday) {
     }
 }
 
+TEST_F(TableOps, PurgeReadsOneShotDatesMonthFirstWhateverTheDateOrder) {
+    const char order = DateOrder;
+    DateOrder = 'Y';
+    std::copy_n("26/12/01", 8, today_text.begin());
+    today_date = {20, 26, 12, 1};
+    auto dated = [](std::string_view days) {
+        EventRecord e = event_row('A', "Y");
+        set_field(e, eventf::days, days);
+        return e;
+    };
+    set_events({dated("26/12  "), dated("12/01++"), dated("12/02  ")});
+    h.key('Y');
+    purge_old_events();
+    DateOrder = order;
+    ASSERT_EQ(event_cursor.count, 1);
+    EXPECT_EQ(std::string(field(event_table[0], eventf::days)), "12/01++");
+}
+
 TEST_F(TableOps, PurgeDeclinedOrEmptyChangesNothing) {
     EventRecord e = event_row('A', "Y");
     set_field(e, eventf::days, "01/01  ");

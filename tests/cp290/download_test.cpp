@@ -60,11 +60,28 @@ void setevents(const std::vector<EventRecord>& rows) {
     event_cursor.count = std::int16_t(rows.size());
 }
 
-void settoday(std::string_view text) { std::copy_n(text.begin(), 8, today_text.begin()); }
+void settoday(std::string_view text) {
+    std::copy_n(text.begin(), 8, today_text.begin());
+    const auto num = [&](std::size_t at) { return std::int8_t((text[at] - '0') * 10 + (text[at + 1] - '0')); };
+    today_date = {20, num(6), num(0), num(3)};
+}
 
 Cp290Event cp(std::uint8_t mode, std::uint8_t days, int hour, int minute, std::uint8_t function,
               std::uint8_t level, char house, std::uint8_t u9to16, std::uint8_t u1to8) {
     return {mode, days, std::int8_t(hour), std::int8_t(minute), function, level, house, u9to16, u1to8};
+}
+
+// With the year-first date order today's text begins "26/12": a one-shot row is still
+// read month first, so the row set today goes out and last month's does not.
+TEST(DownloadConversion, OneShotDayIsReadMonthFirstInEveryDateOrder) {
+    const char order = DateOrder;
+    DateOrder = 'Y';
+    std::copy_n("26/12/01", 8, today_text.begin());
+    today_date = {20, 26, 12, 1};
+    EXPECT_EQ(convertevent(eventrow("12/01  ", "08", "00", "AM", "ON ", 'D', "Y")).count, 1);
+    EXPECT_EQ(convertevent(eventrow("26/12  ", "08", "00", "AM", "ON ", 'D', "Y")).count, 0);
+    EXPECT_EQ(convertevent(eventrow("11/01  ", "08", "00", "AM", "ON ", 'D', "Y")).count, 0);
+    DateOrder = order;
 }
 
 TEST(DownloadConversion, RowsBecomeCp290Events) {

@@ -32,6 +32,7 @@ std::string row(std::string_view from1) {
 
 TEST(UploadConversion, SlotsBecomeClockFormRows) {
     std::copy_n("12/10/26", 8, today_text.begin());
+    today_date = {20, 26, 12, 10};
     struct Case {
         EventSlot slot;
         std::string want;  // from byte 1
@@ -51,6 +52,12 @@ TEST(UploadConversion, SlotsBecomeClockFormRows) {
         {{0x00, 0, 0, 0, 0, 0, 0, 0}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(text(slotrecord(c.slot)), row(c.want)) << row(c.want);
+    // The date stays month first under another date order.
+    const char order = DateOrder;
+    DateOrder = 'Y';
+    std::copy_n("26/12/10", 8, today_text.begin());
+    EXPECT_EQ(text(slotrecord(cases[6].slot)).substr(0, 8), "e12/10  ");
+    DateOrder = order;
 
     const std::vector<std::pair<int, int>> percents = {{0, 100}, {1, 93}, {2, 86}, {3, 80}, {4, 73}, {5, 66},
                                                        {8, 46}, {9, 40}, {14, 6}, {15, 0}};
