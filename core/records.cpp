@@ -96,6 +96,14 @@ EventRecord blank_event_row() { return row_of_kind('e'); }
 Record* active_table() { return active_view == 'e' ? event_table.data() : unit_table.data(); }
 TableCursor& active_cursor() { return active_view == 'e' ? event_cursor : unit_cursor; }
 
+void set_today() {
+    today_date = today();
+    const std::string_view text = datetext(today_date);
+    today_text.fill(' ');
+    std::copy_n(text.begin(), std::min(text.size(), today_text.size()), today_text.begin());
+    today_weekday = std::int16_t(dayofweek(today_date));
+}
+
 bool is_dated(const EventRecord& e) { return e[1] >= '0' && e[1] <= '9'; }
 
 namespace {

@@ -107,6 +107,11 @@ extern CalendarDate today_date;
 extern std::array<char, 8> today_text;
 extern std::int16_t today_weekday;   // 0 = Sunday
 
+// today_date, today_text and today_weekday together from the program's clock. Anything
+// that judges one-shot events by the day (the title clock at midnight, download,
+// upload, clock set) calls it first, so the three never disagree.
+void set_today();
+
 // The active table and its cursor, as named by active_view.
 Record* active_table();
 TableCursor& active_cursor();

@@ -168,14 +168,6 @@ int run_full_screen() {
     return exit_status;
 }
 
-void set_today() {
-    today_date = today();
-    const std::string_view text = datetext(today_date);
-    std::fill(today_text.begin(), today_text.end(), ' ');
-    std::copy_n(text.begin(), std::min(text.size(), today_text.size()), today_text.begin());
-    today_weekday = std::int16_t(dayofweek(today_date));
-}
-
 std::string sun_report() {
     std::string out = "Sun times for " + std::string(sundatetext()) + " (" +
                       std::string(suntimekind()) + ")\n";

@@ -23,9 +23,6 @@ extern int editor_hot_slot;
 // Exit status of a completed shutdown: 0, or 1 when VNTRL.CFG could not be written.
 extern int exit_status;
 
-// today_date, today_text and today_weekday from the program's clock.
-void set_today();
-
 // Points the core's message hooks at the dialogs, the link's pointer hook at the
 // mouse, and the serial driver at --device.
 void install_hooks();
