@@ -1,6 +1,7 @@
 #include "calendar/datetime.h"
 
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/clock.h"
 
@@ -116,11 +117,20 @@ void prevday(CalendarDate& date) {
 }
 
 int isdst(const CalendarDate& date) {
-    if (date.month < 4 || date.month > 10) return 0;
-    int w = dayofweek(date);
-    if (date.month == 4) return date.day <= w ? 0 : 1;
-    if (date.month == 10) return 31 - date.day <= 6 - w ? 0 : 1;
-    return 1;
+    // The system's zone rules (TZ, /etc/localtime) know every change-over, past and
+    // future, where a fixed April-to-October rule has been wrong in the US since 2007
+    // and never held elsewhere. Noon of the day stands for the day: on the morning a
+    // clock springs forward the day counts as summer time, on the morning it falls
+    // back it no longer does.
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return 0;
+    std::tm t{};
+    t.tm_year = fullyear(date) - 1900;
+    t.tm_mon = date.month - 1;
+    t.tm_mday = date.day;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    if (std::mktime(&t) == std::time_t(-1)) return 0;
+    return t.tm_isdst > 0 ? 1 : 0;
 }
 
 ClockTime sectotime(std::int32_t seconds) {

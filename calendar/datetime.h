@@ -54,8 +54,8 @@ CalendarDate yeardaydate(std::int16_t fullYear, std::int16_t n);  // n = 0 gives
 void nextday(CalendarDate& date);
 void prevday(CalendarDate& date);
 
-// 1 from the first Sunday of April (inclusive) to the last Sunday of October
-// (exclusive), else 0.
+// 1 when daylight-saving time is in effect at noon of that date under the system's
+// time zone (TZ, else /etc/localtime), else 0; a zone without it always gives 0.
 int isdst(const CalendarDate& date);
 
 ClockTime sectotime(std::int32_t seconds);

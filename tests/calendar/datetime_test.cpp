@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "support/timezone.h"
 
 namespace {
 
@@ -116,15 +117,30 @@ TEST_F(DateTime, DayStepsAreConsistentAcrossYears) {
     EXPECT_EQ(steps, 7 + 365 * 101 + 25 + 4);  // 1900 is common, 2000 leap
 }
 
-TEST_F(DateTime, DaylightSavingPeriod) {
-    struct Case { int y, m, d, want; };
+// Daylight saving follows the zone's own rules, so each case names its zone. The 1993
+// US rule (first Sunday of April to last Sunday of October) comes back from the tz
+// database for the years it held.
+TEST_F(DateTime, DaylightSavingFollowsTheTimeZone) {
+    struct Case { const char* tz; int y, m, d, want; };
     const Case cases[] = {
-        {1993, 4, 3, 0},   {1993, 4, 4, 1},   {1993, 10, 30, 1}, {1993, 10, 31, 0},
-        {1993, 10, 24, 1}, {1993, 3, 31, 0},  {1993, 11, 1, 0},  {1993, 7, 4, 1},
-        {2026, 4, 4, 0},   {2026, 4, 5, 1},   {2026, 10, 24, 1}, {2026, 10, 25, 0},
-        {2026, 10, 31, 0}, {2026, 12, 10, 0}, {2023, 4, 1, 0},   {2023, 4, 2, 1},
+        {"America/New_York", 1993, 4, 3, 0},   {"America/New_York", 1993, 4, 4, 1},
+        {"America/New_York", 1993, 10, 30, 1}, {"America/New_York", 1993, 10, 31, 0},
+        {"America/New_York", 1993, 7, 4, 1},   {"America/New_York", 1993, 12, 10, 0},
+        {"America/New_York", 2026, 3, 7, 0},   {"America/New_York", 2026, 3, 8, 1},
+        {"America/New_York", 2026, 10, 31, 1}, {"America/New_York", 2026, 11, 1, 0},
+        {"Europe/Berlin", 2026, 3, 28, 0},     {"Europe/Berlin", 2026, 3, 29, 1},
+        {"Europe/Berlin", 2026, 10, 24, 1},    {"Europe/Berlin", 2026, 10, 25, 0},
+        {"Australia/Sydney", 2026, 4, 4, 1},   {"Australia/Sydney", 2026, 4, 5, 0},
+        {"Australia/Sydney", 2026, 10, 3, 0},  {"Australia/Sydney", 2026, 10, 4, 1},
+        {"UTC", 2026, 7, 1, 0},                {"UTC", 1993, 7, 1, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(isdst(ymd(c.y, c.m, c.d)), c.want) << c.y << "-" << c.m << "-" << c.d;
+    ScopedTimeZone zone("UTC");
+    for (const auto& c : cases) {
+        ScopedTimeZone::set(c.tz);
+        EXPECT_EQ(isdst(ymd(c.y, c.m, c.d)), c.want) << c.tz << " " << c.y << "-" << c.m << "-" << c.d;
+    }
+    ScopedTimeZone::set("America/New_York");
+    EXPECT_EQ(isdst(CalendarDate{20, 26, 13, 1}), 0);  // a damaged month is not summer
 }
 
 TEST_F(DateTime, SecondsAndClockTimes) {

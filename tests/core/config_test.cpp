@@ -6,6 +6,7 @@ using namespace std::string_literals;
 #include "core/timerfile.h"
 #include "cp290/link.h"
 #include "core_fixture.h"
+#include "support/timezone.h"
 
 namespace {
 using namespace coretest;
@@ -52,6 +53,7 @@ TEST_F(Config, DefaultsAreTheDocumentedBytes) {
 }
 
 TEST_F(Config, DaylightSavingDefaultFollowsToday) {
+    ScopedTimeZone zone("America/New_York");
     EXPECT_EQ(default_config(CalendarDate{20, 26, 7, 1}).ch(cfg::daylightSaving), 'Y');
     EXPECT_EQ(default_config(CalendarDate{20, 26, 12, 10}).ch(cfg::daylightSaving), 'N');
     EXPECT_EQ(default_config(CalendarDate{19, 93, 4, 4}).ch(cfg::daylightSaving), 'Y');
