@@ -145,8 +145,8 @@ void days_rule(Form* form, bool f4) {
     if (blank(now)) {
         if (!blank(before_edit(7))) {
             // No days left: the event is gone, all of it.
-            r = blank_record();
             r[0] = 'e';
+            std::fill(r.begin() + 1, r.begin() + eventf::tag.offset, ' ');
             std::fill(units_text_buffer.begin(), units_text_buffer.begin() + unitsTextWidth, ' ');
             if (event_cursor.current >= 0 && event_cursor.current < maxRows)
                 event_unit_link[std::size_t(event_cursor.current)] = -1;
