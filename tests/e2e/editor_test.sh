@@ -54,6 +54,13 @@ keys Enter
 pick "Select Mode" 0
 keys -l "B"
 pick "  16" 2          # the last field: on to the next event
+# Alt-F2 inside the editor saves what was stored so far and goes on editing.
+keys M-F2
+wait_screen "Save File To: VNTRL"
+keys Enter
+wait_file "$dir/VNTRL.TIM" "eSMTWRFS +030SS ON   NormalB     Y"
+wait_gone "Save File To"
+expect_row 4 "[Update: F2]"
 # DIM 40% on weekdays at 06:45 AM
 pick "Select Days" 8
 keys -l "0645"
