@@ -77,8 +77,10 @@ int pick(PickList& list) {
     list.height = std::uint8_t(list.count);
     lastkey = 0;
     const int chosen = picklist(list, pickSelect | pickRedraw | pickNoEnd);
-    if (lastkey != keyEnter || chosen < 0 || chosen >= list.count) return -1;
-    return chosen;
+    if (lastkey == keyEnter && chosen >= 0 && chosen < list.count) return chosen;
+    // Nothing chosen (Esc, or no window for the list): the field keeps the cursor.
+    lastkey = keyEsc;
+    return -1;
 }
 
 // The shared list loaded with one field's items.

@@ -240,7 +240,7 @@ TEST_F(FieldRules, AChangedHouseClearsWhatNoLongerFits) {
     // Event: to and from a group the units text is cleared and the link dropped.
     active_view = 'e';
     event_cursor.current = 0;
-    for (const char* change : {"C*", "*A"}) {
+    for (const char* change : {"A*", "*A"}) {
         event_unit_link[0] = 3;
         format_units('C', event_table[workingSlot].data() + eventf::units.offset);
         before[0] = change[0];
