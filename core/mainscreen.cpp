@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/editor.h"
+#include "core/fieldrules.h"
 #include "core/filecmds.h"
 #include "core/panes.h"
 #include "core/records.h"
@@ -104,13 +106,6 @@ void not_available(std::string_view what) {
     showmsg(text, Palette[roleMessages]);
 }
 
-void edit_command() {
-    // F10 on "<End>" opens nothing; everything else waits for the record editor.
-    const TableCursor& c = active_cursor();
-    if (c.current >= c.count) return;
-    not_available("The Record Editor");
-}
-
 void upload_command() {
     if (file_changed && askyesno("File Changed, Save before Upload?", 1, 1)) {
         // The upload replaces the events: when the save asked for did not happen, the
@@ -162,7 +157,7 @@ constexpr Command commands[] = {
     {"UM", move_row},
     {"UD", [] { delete_row(); }},
     {"UP", purge_old_events},
-    {"UE", edit_command},
+    {"UE", edit_rows},
     {"ST", setclock},
     {"SB", setbase},
     {"SL", [] { not_available("Location Setup"); }},
@@ -369,8 +364,7 @@ void main_loop() {
             menu(main_menu, command_code.data());
             if (main_hot_slot >= 0) hotslots[std::size_t(main_hot_slot)].state = -1;
             main_idle = 0;
-            // The shared field pick list of the record editor starts afresh after each
-            // command; it comes with the editor.
+            reset_field_list();
 
             dispatch_command(command_code.data());
             if (program_ending) return;

@@ -144,7 +144,15 @@ namespace {
 
 struct FormGeometry {
     const Form& f;
-    int column(int i) const { return f.columns ? f.columns[i] : 0; }
+    int columnHere;  // where the cursor stood when the form started
+    // Without a columns table the fields follow one another from the cursor's column,
+    // as showform lays them out.
+    int column(int i) const {
+        if (f.columns) return f.columns[i];
+        int x = columnHere;
+        for (int j = 0; j < i; ++j) x += width(j);
+        return x;
+    }
     int row(int i) const { return f.rows ? f.rows[i] : 0; }
     int width(int i) const {
         int w = f.widths ? f.widths[i] : 0;
@@ -161,7 +169,7 @@ bool backwardkey(KeyCode k) {
 }  // namespace
 
 int editform(Form& f) {
-    const FormGeometry g{f};
+    const FormGeometry g{f, wherex()};
     const int count = f.count;
     if (count <= 0) return f.position;
     const std::uint16_t start = static_cast<std::uint16_t>(f.position);
@@ -184,6 +192,9 @@ int editform(Form& f) {
     for (int i = 0; i < count; ++i) any = any || !g.skipped(i);
     if (!any) return leave(std::clamp(c, 0, count - 1), 0);
 
+    // Fields that Enter passes over return without reading a key; once every field has
+    // been passed that way the form would go round for ever, so the next one waits.
+    int passed = 0;
     for (;;) {
         if (lastkey == mouseLeftClick) {
             for (int i = 0; i < count; ++i) {
@@ -205,12 +216,21 @@ int editform(Form& f) {
         int w = g.width(c);
         d = std::clamp(d, 0, std::max(0, w - 1));
         int rowArg = f.rows ? g.row(c) : rowHere;
+        const bool passes = (f.flags[c] & fldSkip) && lastkey == keyEnter;
+        passed = passes ? passed + 1 : 0;
+        if (passes && passed > count) {
+            lastkey = 0;
+            passed = 0;
+        }
         d = editfield(d, f.fields[c], g.column(c), rowArg, w, f.flags[c], Palette[roleEditFields]);
         if (f.onLeave && f.onLeave(c, &f)) {
+            // The refused field is edited again: whatever ended it (a click elsewhere, an
+            // Enter that would pass over it again) must not take the cursor away.
             d = 0;
+            lastkey = 0;
             continue;
         }
-        drawfield(f.fields[c], g.column(c) ? g.column(c) : wherex(), rowArg, w, display);
+        drawfield(f.fields[c], g.column(c), rowArg, w, display);
 
         KeyCode k = lastkey;
         if (k >= 32 && k <= 126) k = keyRight;

@@ -26,12 +26,13 @@ using FormLeaveFn = int (*)(int fieldIndex, Form* form);
 struct Form {
     std::int16_t count = 0;
     char* const* fields = nullptr;        // fixed-width, blank-padded buffers
-    std::uint8_t* columns = nullptr;      // null = the cursor's column
+    std::uint8_t* columns = nullptr;      // null = one after another from the cursor's column
     std::uint16_t* rows = nullptr;        // high byte: further lines; null = the cursor's row
     std::uint8_t* widths = nullptr;       // null or 0 = the buffer's text length
     const std::uint16_t* flags = nullptr; // required
     const std::uint8_t* displayAttr = nullptr;  // null = the window's normal attribute
-    FormLeaveFn onLeave = nullptr;        // non-zero keeps the cursor in the field
+    FormLeaveFn onLeave = nullptr;        // non-zero keeps the cursor in the field (and
+                                          // drops the key that left it)
     std::int16_t position = 0;            // field * 256 + offset
 };
 

@@ -64,6 +64,10 @@ int picklist(PickList& list, int flags) {
         Palette[roleBoxBkground] = Palette[rolePicklistText];
         Palette[roleBoxBorder] = Palette[rolePicklistBorder];
         Palette[roleBoxTitle] = Palette[rolePicklistTitle];
+        // A list longer than the screen shows what fits and scrolls the rest.
+        const bool framed = (list.frameFlags & 0xFF) != 0;
+        const int fits = screenState.rows - (framed ? 2 + (shadowSetting ? 1 : 0) : 0);
+        if (list.height > fits) list.height = std::uint8_t(std::max(fits, 1));
         list.window = wnopen2(list.width, list.height, list.frameFlags, list.placement,
                               list.windowMode >= 2, list.title ? list.title : "");
         Palette[roleBoxBkground] = saved[0];

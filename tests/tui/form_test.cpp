@@ -230,6 +230,167 @@ TEST_F(FormTest, ClickChoosesTheFieldUnderTheMouse) {
     EXPECT_STREQ(r.c, "Qcc");
 }
 
+TEST_F(FormTest, CaseModeForcesEveryField) {
+    struct Case {
+        std::int8_t mode;
+        const char* typed;
+        const char* after;
+    } cases[] = {{1, "aB", "AB  "}, {-1, "aB", "ab  "}, {0, "aB", "aB  "}};
+    for (const Case& c : cases) {
+        Headless fresh;
+        caseMode = c.mode;
+        char buf[] = "    ";
+        fresh.text(c.typed);
+        fresh.key(keyEnter);
+        editfield(0, buf, 1, 1, 4, 0, 7);
+        EXPECT_STREQ(buf, c.after) << int(c.mode);
+    }
+    caseMode = 0;
+}
+
+TEST_F(FormTest, EachFormStartsInOverwriteModeWithTheNormalCursor) {
+    setcursor(1, cursorNormal);
+    const std::uint16_t normal = cursorShape;
+    setcursor(1, cursorInsert);
+    ASSERT_NE(cursorShape, normal);
+    insertMode = 1;
+    RowForm r;
+    std::strcpy(r.a, "abc");
+    h.keys({'X', keyEsc});
+    wgotoxy(1, 4);
+    editform(r.form);
+    EXPECT_STREQ(r.a, "Xbc") << "typed over, not pushed in";
+    EXPECT_EQ(insertMode, 0);
+    EXPECT_EQ(cursorShape, normal);
+}
+
+TEST_F(FormTest, TheWalkOverASkippedFieldKeepsItsDirection) {
+    struct Case {
+        const char* name;
+        int start;
+        KeyCode key;
+        int field;
+    } cases[] = {
+        {"tab forward", 0, keyTab, 2},
+        {"shift-tab back", 2 * 256, keyShiftTab, 0},
+        {"left back", 2 * 256, keyLeft, 0},
+        {"backspace back", 2 * 256, keyBackspace, 0},
+        {"enter forward", 0, keyEnter, 2},
+    };
+    for (const Case& c : cases) {
+        Headless fresh;
+        RowForm r;
+        r.flags[1] = fldSkip;
+        std::uint16_t rows[3] = {1, 1, 1};
+        r.form.rows = rows;
+        r.form.position = std::int16_t(c.start);
+        lastkey = 0;
+        fresh.keys({c.key, keyEsc});
+        wgotoxy(1, 1);
+        EXPECT_EQ(editform(r.form) / 256, c.field) << c.name;
+    }
+}
+
+TEST_F(FormTest, AFormWithoutColumnsDrawsItsFieldsWhereTheyStand) {
+    char a[] = "aaa", b[] = "bbb";
+    char* fields[2] = {a, b};
+    std::uint8_t widths[2] = {3, 3};
+    std::uint16_t flags[2] = {0, 0};
+    std::uint8_t display = 0x1E;
+    Form form{2, fields, nullptr, nullptr, widths, flags, &display, nullptr, 0};
+    h.keys({'x', keyTab, 'y', keyTab});
+    wgotoxy(5, 2);
+    editform(form);
+    EXPECT_EQ(lastkey, keyDown);
+    EXPECT_EQ(h.text(4, 2, 8), " xaaybb ");
+    EXPECT_EQ(h.attr(5, 2), 0x1E);
+    EXPECT_EQ(h.attr(8, 2), 0x1E);
+}
+
+TEST_F(FormTest, AClickOnAFreeScreenTakesTheFieldOnTheMouseRow) {
+    // Two fields in the same columns of a window's rows 1 and 3.
+    wnopen(10, 5, 40, 12, 0, 7, 7, "");
+    char f[2][4] = {"top", "low"};
+    char* fields[2] = {f[0], f[1]};
+    std::uint8_t columns[2] = {2, 2};
+    std::uint16_t rows[2] = {1, 3};
+    std::uint8_t widths[2] = {3, 3};
+    std::uint16_t flags[2] = {};
+    Form form{2, fields, columns, rows, widths, flags, nullptr, nullptr, 0};
+    h.click(12, 7);  // window column 2, row 3
+    EXPECT_EQ(getkey(), mouseLeftClick);  // the driver now holds the click's cell
+    lastkey = mouseLeftClick;
+    h.keys({'Q', keyEsc});
+    EXPECT_EQ(editform(form), 256 + 1);
+    EXPECT_STREQ(f[0], "top");
+    EXPECT_STREQ(f[1], "Qow");
+}
+
+// Refuses the first field while it starts with 9, as a rule refuses an hour of 91.
+int refuseNine(int field, Form* form) { return field == 0 && form->fields[0][0] == '9'; }
+
+TEST_F(FormTest, ARefusedFieldKeepsTheCursorWhenLeftByAClick) {
+    RowForm r;
+    r.form.onLeave = refuseNine;
+    h.keys({'9', '1'});
+    h.click(13, 4);  // on the third field
+    h.pause(10);
+    h.keys({'2', keyEsc});
+    wgotoxy(1, 4);
+    EXPECT_EQ(editform(r.form), 1) << "still in the first field";
+    EXPECT_STREQ(r.a, "21a");
+    EXPECT_STREQ(r.c, "ccc");
+}
+
+// A hook that would let a spinning form go on for ever instead ends it after a while.
+int formCalls = 0;
+int endRunaway() {
+    if (++formCalls > 50) lastkey = keyEsc;
+    return 0;
+}
+int countOnly(int, Form*) { return endRunaway(); }
+int refuseUntouched(int field, Form* form) {
+    if (formCalls > 50) return endRunaway();
+    if (std::strcmp(form->fields[field], "bbb") == 0) {
+        ++formCalls;
+        return 1;
+    }
+    return 0;
+}
+
+TEST_F(FormTest, FormsWaitForAKeyInsteadOfSpinning) {
+    // Every field is one that Enter passes over, and Enter is the last key.
+    {
+        RowForm r;
+        for (auto& fl : r.flags) fl = fldSkip | fldUpper;
+        std::uint16_t rows[3] = {1, 1, 1};
+        r.form.rows = rows;
+        r.form.onLeave = countOnly;
+        formCalls = 0;
+        lastkey = keyEnter;
+        h.keys({'q', keyEsc});
+        wgotoxy(1, 1);
+        editform(r.form);
+        EXPECT_LE(formCalls, 5);
+        EXPECT_EQ(std::string(r.a) + r.b + r.c, "Qaabbbccc");
+    }
+    // The hook refuses an Enter-pass field while Enter is the last key.
+    {
+        Headless fresh;
+        RowForm r;
+        r.flags[1] = fldSkip | fldUpper;
+        r.form.onLeave = refuseUntouched;
+        r.form.position = 256;
+        formCalls = 0;
+        lastkey = keyEnter;
+        fresh.keys({'z', keyEsc});
+        wgotoxy(1, 1);
+        editform(r.form);
+        EXPECT_LE(formCalls, 2);
+        EXPECT_STREQ(r.b, "Zbb");
+    }
+}
+
 TEST_F(FormTest, ShowformCompletesTheLayout) {
     char a[] = "one", b[] = "two", c[] = "three";
     char* fields[3] = {a, b, c};

@@ -245,4 +245,56 @@ TEST_F(PickTest, DraggingTheThumbMovesTheHighlightProportionally) {
     close();
 }
 
+int otherSlotCalls = 0;
+
+TEST_F(PickTest, ItsKeyMaskKeepsOtherHotSpotSlotsQuiet) {
+    hotreg(nullptr, nullptr, [](KeyCode k) -> KeyCode {
+        if (k) ++otherSlotCalls;
+        return k;
+    });
+    for (std::uint8_t mask : {std::uint8_t(255), std::uint8_t(0)}) {
+        make(10, 4, 2);
+        list.maskBits = mask;
+        otherSlotCalls = 0;
+        hotmask = 0;
+        h.keys({keyDown, keyEnter});
+        lastkey = 0;
+        EXPECT_EQ(picklist(list, pickSelect), 1);
+        EXPECT_EQ(otherSlotCalls, mask == 255 ? 0 : 2) << int(mask);
+        EXPECT_EQ(hotmask, 0) << "the mask is the list's only while it waits";
+    }
+}
+
+TEST_F(PickTest, OpeningItsWindowLeavesThePaletteAsItWas) {
+    Palette[roleBoxBkground] = 0x17;
+    Palette[roleBoxBorder] = 0x1F;
+    Palette[roleBoxTitle] = 0x1E;
+    Palette[rolePicklistText] = 0x30;
+    Palette[rolePicklistBorder] = 0x3F;
+    make(5, 4);
+    lastkey = 0;
+    picklist(list, pickSelect | pickDrawOnly);
+    EXPECT_EQ(Palette[roleBoxBkground], 0x17);
+    EXPECT_EQ(Palette[roleBoxBorder], 0x1F);
+    EXPECT_EQ(Palette[roleBoxTitle], 0x1E);
+    // The window itself was made in the list's colours.
+    EXPECT_EQ(h.attr(left() - 1, top() + 1), 0x3F);
+    EXPECT_EQ(h.attr(left() + 11, top() + 1), 0x30);
+    close();
+}
+
+TEST_F(PickTest, AListTallerThanTheScreenShowsWhatFitsAndScrolls) {
+    for (int shadow : {0, 1}) {
+        Headless fresh;
+        shadowSetting = std::uint8_t(shadow);
+        make(26, 26, 2);  // as many lines as items: the 26 group letters
+        fresh.keys({keyCtrlEnd, keyEnter});
+        lastkey = 0;
+        EXPECT_EQ(picklist(list, pickSelect | pickRedraw | pickNoEnd), 25);
+        EXPECT_EQ(list.height, 23 - shadow);
+        EXPECT_EQ(list.top, 25 - list.height + 1);
+        EXPECT_EQ(wncount(), 0);
+    }
+}
+
 }  // namespace

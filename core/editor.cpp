@@ -1,0 +1,115 @@
+#include "core/editor.h"
+
+#include <array>
+#include <string>
+
+#include "core/eventtext.h"
+#include "core/fieldrules.h"
+#include "core/mainscreen.h"
+#include "core/panes.h"
+#include "core/records.h"
+#include "core/startup.h"
+#include "tui/button.h"
+#include "tui/form.h"
+#include "tui/input.h"
+#include "tui/picklist.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+namespace {
+
+const char* const buttonLabels[] = {"[Help: F1]", "[Update: F2]", "[Pick: F4]", "[Clear: Ctrl-Y]",
+                                    "[Cancel: Esc]"};
+constexpr KeyCode buttonCodes[] = {keyF1, keyF2, keyF4, keyCtrlY, keyEsc};
+std::uint8_t buttonColumns[] = {5, 18, 33, 46, 64};
+std::uint8_t buttonRows[] = {4, 4, 4, 4, 4};
+ButtonBar editorButtons{5, 0, 0, buttonCodes, buttonColumns, buttonRows, buttonLabels, nullptr};
+
+// The text a field had before it was edited, when start-up has not provided one.
+std::array<char, 133> ownFieldBefore{};
+
+int unitsCount = 0;
+
+bool slot_ok() { return editor_hot_slot >= 0 && editor_hot_slot < int(hotslots.size()); }
+
+// Redraws the bar's row of the pane after a row was stored or dropped (every row when
+// the bar was taken back from "<End>", where the editor has nothing to edit).
+void redraw_rows(TableCursor& c, bool all = false) {
+    const KeyCode key = lastkey;
+    Window* const entry = currentWindow;
+    lastkey = 0;
+    picklist(c, pickSelect | pickDrawOnly | (all ? pickRedraw : 0));
+    wnselect(entry);
+    lastkey = key;
+}
+
+}  // namespace
+
+void draw_editor_buttons() { btndraw(editorButtons, nullptr); }
+
+void edit_rows() {
+    const bool units = active_view != 'e';
+    TableCursor& c = active_cursor();
+    Record* const table = active_table();
+    if (c.current < 0 || c.current >= c.count || !c.window || !wnexists(c.window)) return;
+
+    main_idle = 0;
+    if (!fieldBefore) fieldBefore = ownFieldBefore.data();
+    editor_forms();
+    Form& form = units ? unit_form : event_form;
+    form.position = 0;
+    if (slot_ok()) hotslots[std::size_t(editor_hot_slot)] = HotSlot{1, nullptr, &editorButtons, nullptr};
+    wnselect(nullptr);
+    wputs(std::string(76, ' '), 3, 4, 76, Palette[roleBackground]);
+    buttonStyle = 0;
+    draw_editor_buttons();
+    wnselect(c.window);
+    setcursor(1, cursorNormal);
+    lastkey = 0;
+
+    while (lastkey != keyEsc && lastkey != keyF2) {
+        const int row = c.current;
+        if (row < 0 || row >= c.count) break;
+        Record& slot = table[workingSlot];
+        slot = table[row];
+        wnselect(c.window);
+        wgotoxy(1, row - c.top + 1);
+        if (!units)
+            unitsCount = format_units(slot[eventf::house.offset], slot.data() + eventf::units.offset);
+        showform(form);
+        wgotoxy(1, row - c.top + 1);
+
+        editform(form);
+
+        if (lastkey == keyCtrlHome || lastkey == keyCtrlEnd) {
+            form.position = std::int16_t(lastkey == keyCtrlHome ? 0 : (form.count - 1) * 256);
+            lastkey = 0;
+        }
+        if (lastkey != keyEsc) {
+            bool changed = true;
+            if (!units) parse_units(slot[eventf::house.offset], slot.data() + eventf::units.offset);
+            else changed = slot != table[row];
+            table[row] = slot;
+            relink_events();
+            if (units && changed) draw_events_pane();
+            if (!units) {
+                mark_event_units(row + 1);
+                events_changed = 1;
+            }
+            file_changed = 1;
+        }
+        redraw_rows(c);
+        pane_key(lastkey);
+        if (c.current >= c.count) {
+            c.current = std::int16_t(c.count - 1);
+            redraw_rows(c, true);
+        }
+    }
+
+    unitsCount = 0;
+    if (slot_ok()) hotslots[std::size_t(editor_hot_slot)].state = -1;
+    buttonStyle = 4;
+    setcursor(0, 0);
+    wnselect(nullptr);
+    redraw = 1;
+}

@@ -1,0 +1,174 @@
+// The record editor on the headless screen: rows edited on their pane lines, stored
+// when left, dropped with Esc, and the moves between rows and fields.
+#include <array>
+#include <string>
+
+#include "core/config.h"
+#include "core/editor.h"
+#include "core/eventtext.h"
+#include "core/panes.h"
+#include "core/startup.h"
+#include "core_fixture.h"
+#include "support/headless.h"
+#include "tui/button.h"
+#include "tui/form.h"
+#include "tui/input.h"
+#include "tui/screen.h"
+
+namespace {
+using namespace coretest;
+
+Headless* screenOf = nullptr;
+std::string seen;  // the screen when F9 was pressed inside the editor
+
+class Editor : public PaneTest {
+protected:
+    std::array<char, 133> before{};
+
+    void SetUp() override {
+        PaneTest::SetUp();
+        config.set(cfg::eventDescriptionColumn, 4);
+        config.set(cfg::eventLocationColumn, 23);
+        set_event_display_widths(4, 23);
+        fieldBefore = before.data();
+        editor_hot_slot = hotreg(nullptr, nullptr, nullptr);
+        main_hot_slot = hotreg(nullptr, nullptr, nullptr);
+        screenOf = &h;
+        seen.clear();
+        keyhook = [](KeyCode k) -> KeyCode {
+            if (k != keyF9) return k;
+            seen = screenOf->dump();
+            return 0;
+        };
+        set_units({unit('A', " 1", "Porch"), unit('B', " 2", "Hall")});
+        set_events({event_row('A', "Y"), event_row('B', " Y"), event_row('A', "Y")});
+        relink_events();
+        active_view = 'e';
+    }
+    void TearDown() override {
+        keyhook = nullptr;
+        fieldBefore = nullptr;
+        editor_hot_slot = main_hot_slot = -1;
+        PaneTest::TearDown();
+    }
+    static UnitRecord unit(char house, std::string_view number, std::string_view description) {
+        UnitRecord u = unit_row(house, number, "");
+        set_field(u, unitf::description, description);
+        return u;
+    }
+    void edit() {
+        draw_units_pane();
+        draw_events_pane();
+        edit_rows();
+    }
+    static std::string ev(int i, Field f) { return std::string(field(event_table[i], f)); }
+};
+
+TEST_F(Editor, EnterThroughAnEventStoresItAndGoesOnToTheNext) {
+    // Days, hour 06 and minute 45 typed through, then Enter over the rest.
+    h.keys({keyEnter, '0', '6', '4', '5', keyEnter, keyEnter, keyEnter, keyEnter, keyEnter});
+    h.keys({keyF9, keyEsc});
+    const EventRecord second = event_table[1];
+    edit();
+    EXPECT_EQ(ev(0, eventf::hour), "06");
+    EXPECT_EQ(ev(0, eventf::minute), "45");
+    EXPECT_EQ(event_cursor.current, 1);
+    EXPECT_EQ(str(event_table[1]), str(second)) << "the second row was left with Esc";
+    EXPECT_EQ(events_changed, 1);
+    EXPECT_EQ(file_changed, 1);
+    EXPECT_EQ(redraw, 1);
+    EXPECT_TRUE(h.scriptDone());
+    // While the editor ran, its buttons stood in place of the menu bar.
+    const std::string row4 = seen.substr(seen.find('\n', seen.find('\n', seen.find('\n') + 1) + 1) + 1, 80);
+    EXPECT_EQ(row4.substr(4, 10), "[Help: F1]");
+    EXPECT_EQ(row4.substr(63, 13), "[Cancel: Esc]");
+}
+
+TEST_F(Editor, TheLastRowDoesNotMoveOntoEnd) {
+    event_cursor.current = 2;
+    h.keys({keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter});
+    h.keys({'1', '1', keyEsc});  // still on that event, in its first field
+    edit();
+    EXPECT_EQ(event_cursor.current, 2);
+    EXPECT_EQ(ev(2, eventf::days), "SMTWRFS") << "the second pass was dropped";
+    EXPECT_TRUE(h.scriptDone());
+    EXPECT_EQ(h.text(4, 22, 5), "<End>");
+    EXPECT_EQ(h.attr(4, 22), Palette[rolePicklistText]);
+}
+
+TEST_F(Editor, EscDropsOnlyTheRowInHand) {
+    h.keys({keyEnter, '0', '1', keyDown});  // row 0 stored with hour 01
+    h.keys({'1', '5', keyEsc});             // row 1, in the minute: dropped
+    edit();
+    EXPECT_EQ(ev(0, eventf::hour), "01");
+    EXPECT_EQ(ev(1, eventf::minute), "30");
+    EXPECT_EQ(events_changed, 1);
+    EXPECT_EQ(event_cursor.current, 1);
+}
+
+TEST_F(Editor, F2StoresTheRowAndEnds) {
+    struct Case {
+        const char* name;
+        bool click;
+    } cases[] = {{"the key", false}, {"the button", true}};
+    for (const Case& c : cases) {
+        file_changed = 0;
+        set_units({unit('A', " 1", "Porch")});
+        active_view = 'u';
+        unit_cursor.current = 0;
+        if (c.click) {
+            h.click(20, 4);  // on "[Update: F2]"
+        } else {
+            h.key(keyF2);
+        }
+        edit();
+        EXPECT_EQ(file_changed, 1) << c.name << ": set although nothing changed";
+        EXPECT_EQ(buttonStyle, 4) << c.name;
+        EXPECT_TRUE(h.scriptDone()) << c.name;
+        EXPECT_EQ(hotslots[std::size_t(editor_hot_slot)].state, -1) << c.name;
+    }
+}
+
+TEST_F(Editor, CtrlEndFromTheDaysLandsInTheUnits) {
+    h.keys({keyCtrlEnd, keyCtrlY, '2', ',', '3', keyF2});
+    edit();
+    EXPECT_EQ(ev(0, eventf::units), " YY             ");
+    EXPECT_EQ(ev(0, eventf::days), "SMTWRFS");
+    EXPECT_EQ(event_cursor.current, 0);
+}
+
+TEST_F(Editor, DownFromTheLevelGoesOnInTheLevelOfTheNextEvent) {
+    h.keys({keyEnter, keyEnter, keyEnter, keyEnter, keyDown, '5', '0', keyF2});
+    edit();
+    EXPECT_EQ(ev(0, eventf::level), "ON ");
+    EXPECT_EQ(ev(1, eventf::level), "50 ");
+    EXPECT_EQ(event_cursor.current, 1);
+}
+
+TEST_F(Editor, AChangedUnitRedrawsTheEventsPaneAtOnce) {
+    active_view = 'u';
+    h.keys({keyCtrlY});
+    h.text("Lamp");
+    h.keys({keyDown, keyF9, keyEsc});
+    edit();
+    EXPECT_EQ(field(unit_table[0], unitf::description).substr(0, 5), "Lamp ");
+    // The events of A1 show the unit's description from the 4th column of their units.
+    const std::size_t row19 = [] {
+        std::size_t at = 0;
+        for (int i = 0; i < 18; ++i) at = seen.find('\n', at) + 1;
+        return at;
+    }();
+    EXPECT_NE(seen.substr(row19, 80).find("Lamp"), std::string::npos) << seen;
+    EXPECT_EQ(unit_cursor.current, 1);
+}
+
+TEST_F(Editor, NothingToEditOnEnd) {
+    event_cursor.current = 3;
+    draw_units_pane();
+    draw_events_pane();
+    edit_rows();
+    EXPECT_EQ(redraw, 0);
+    EXPECT_EQ(buttonStyle, 4);
+}
+
+}  // namespace
