@@ -112,14 +112,24 @@ void Device::erase_events() {
     for (Slot& s : slots_) s.fill(0xFF);
 }
 
+// The logs in memory are for tests and short runs; a simulator left running for days
+// (or with a fast clock) keeps only the latest lines there. The sink gets them all.
+namespace {
+void keep(std::vector<std::string>& log, const std::string& line) {
+    constexpr std::size_t Most = 10000;
+    if (log.size() >= Most) log.erase(log.begin(), log.begin() + std::ptrdiff_t(Most / 10));
+    log.push_back(line);
+}
+}  // namespace
+
 void Device::note(const std::string& line) {
     std::string l = "#" + std::to_string(commands_) + " " + line;
-    log_.push_back(l);
+    keep(log_, l);
     if (sink_) sink_(l);
 }
 
 void Device::house_note(const std::string& line) {
-    houseLog_.push_back(line);
+    keep(houseLog_, line);
     if (sink_) sink_(line);
 }
 

@@ -91,6 +91,9 @@ public:
     // Answer bytes come out in the order the line sends them, each with its line time.
     // take_due removes and returns the bytes due by now_ms.
     std::vector<std::uint8_t> take_due(std::int64_t now_ms);
+    // The bytes already given to the line; an answer whose time has not come yet (a
+    // report after its powerline time, an answer to bytes still arriving) is not there.
+    const std::deque<Outgoing>& output() const { return out_; }
     bool has_output() const { return !out_.empty() || !pending_.empty(); }
     std::int64_t next_due() const;
 
@@ -117,7 +120,8 @@ public:
     }
 
     Options& options() { return options_; }
-    // One line per command from the computer executed (or refused), in order.
+    // One line per command from the computer executed (or refused), in order (the
+    // latest 10000 or so).
     const std::vector<std::string>& log() const { return log_; }
     // What happened in the house: fired events and every change of an address
     // ("B3 ON at 17:32"). The sink gets both logs as they grow, in order.
