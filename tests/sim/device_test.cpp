@@ -107,6 +107,17 @@ TEST(SimDevice, ACommandFollowsARunOfFiveOrMore0xFFAndAFreshRunRestartsACutComma
     EXPECT_EQ(d.log().back(), "#6 DIRECT ON house=A units=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16 level=0");
 }
 
+TEST(SimDevice, ALongRunKeepsOnlyTheLatestLogLinesInMemoryAndSinksThemAll) {
+    Device d = fastDevice();
+    int sunk = 0;
+    d.on_log([&](const std::string&) { ++sunk; });
+    const Bytes stray = {0xFF, 0x04};  // one ignored stretch each
+    for (int i = 0; i < 12000; ++i) d.receive(stray.data(), stray.size(), 0);
+    EXPECT_EQ(sunk, 12000);
+    EXPECT_LE(d.log().size(), 10000u);
+    EXPECT_EQ(d.log().back(), "#12000 IGNORED byte 04 after 1 sync bytes");
+}
+
 TEST(SimDevice, AnswersAreFramedAsPaddingStatusDataAndAFinalByte) {
     Device d = fastDevice();
     send(d, {0x02, 0x1E, 0x07, 0x40, 0x65});
