@@ -23,20 +23,30 @@ void on_signal(int) {
 constexpr std::string_view Usage =
     "Usage: cp290sim [OPTION]...\n"
     "Simulates an X-10 CP290 interface on a pseudo-terminal and prints its path.\n"
+    "Its clock starts at the computer's local time. When the clock reaches a stored\n"
+    "event, the event runs: the addresses it names change state and the interface\n"
+    "reports it on the line, as the box does. Direct commands are reported when their\n"
+    "powerline transmission is over (about 417 ms per unit addressed, plus 417 ms).\n"
     "\n"
-    "  --fast              send answers at once instead of at 600 baud\n"
+    "  --fast              no line pacing: answers go out at once and the computer's\n"
+    "                      bytes count as arrived at once (default: 600 baud both ways)\n"
+    "  --no-fire           never run stored events (a quiet line for tests)\n"
+    "  --clock-rate=N      run the clock N times faster than real time, 1 to 86400\n"
+    "                      (default 1; 1440 makes a day pass in a minute)\n"
     "  --state=FILE        keep clock, base house code and events in FILE\n"
-    "  --log=FILE          append one line per command to FILE (default: stderr)\n"
+    "  --log=FILE          append one line per command, per event run and per change\n"
+    "                      of an address (\"B3 ON at 17:32\") to FILE (default: stderr)\n"
     "  --path-file=FILE    also write the pseudo-terminal's path to FILE\n"
     "  --ff-run=N          0xFF bytes ahead of each answer's status byte (default 6)\n"
-    "  --status=N          the status byte of every answer (default 1)\n"
+    "  --status=N          the status byte of every answer, 0 to 254 (default 1)\n"
     "Faults:\n"
     "  --silent            hear nothing and answer nothing\n"
     "  --cut=N             end every answer after N bytes (0: acknowledge nothing)\n"
     "  --garbage=N         send N bytes of garbage before every answer\n"
     "  --late-ack=MS       answer every command MS milliseconds late\n"
-    "  --late-report=MS    send the report of a direct command MS milliseconds late\n"
-    "  --no-report         execute direct commands without reporting them\n"
+    "  --late-report=MS    send every report (of a direct command or of an event run)\n"
+    "                      MS milliseconds late\n"
+    "  --no-report         execute direct commands and events without reporting them\n"
     "  --fault-on=C        apply the faults to command C only (0..5, or 'report')\n"
     "  --fault-times=N     apply the faults to the first N matching answers only\n"
     "  --help              show this help and exit\n";
@@ -58,6 +68,7 @@ std::int64_t epoch_now() { return std::int64_t(std::time(nullptr)); }
 
 int main(int argc, char** argv) {
     cp290sim::Options options;
+    options.fire = true;
     std::string stateFile, logFile, pathFile;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -74,6 +85,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--fast") {
             options.fast = true;
+        } else if (a == "--no-fire") {
+            options.fire = false;
         } else if (a == "--silent") {
             options.faults.silent = true;
         } else if (a == "--no-report") {
@@ -84,6 +97,8 @@ int main(int argc, char** argv) {
             logFile = v;
         } else if (value("--path-file=", v)) {
             pathFile = v;
+        } else if (value("--clock-rate=", v)) {
+            ok = number(v, options.clockRate) && options.clockRate >= 1 && options.clockRate <= 86400;
         } else if (value("--ff-run=", v)) {
             ok = number(v, options.ffRun);
         } else if (value("--status=", v)) {
@@ -115,6 +130,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    options.paceInput = !options.fast;
     cp290sim::Device device(options);
     std::int64_t start = cp290sim::PtyPeer::now_ms();
     std::time_t t = std::time(nullptr);

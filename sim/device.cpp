@@ -1,6 +1,7 @@
 #include "sim/device.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 namespace cp290sim {
@@ -9,6 +10,9 @@ namespace {
 constexpr std::array<const char*, 7> DayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::array<std::uint8_t, 4> GarbagePattern = {0x5A, 0x3C, 0x00, 0x81};
 constexpr int ReportCommand = 6;
+constexpr std::array<const char*, 4> CommandNames = {"SETBASE", "DIRECT", "SETCLOCK", "PUTEVENT"};
+constexpr std::int64_t MinutesPerDay = 1440;
+constexpr std::int64_t MinutesPerWeek = 7 * MinutesPerDay;
 
 std::string hex(std::uint8_t b) {
     char buf[8];
@@ -32,6 +36,20 @@ std::string house_text(std::uint8_t code) {
     if (it == HouseCodes.end()) return "?" + hex(code);
     return std::string(1, char('A' + (it - HouseCodes.begin())));
 }
+
+int house_index(std::uint8_t code) {
+    return int(std::find(HouseCodes.begin(), HouseCodes.end(), std::uint8_t(code & 0xF0)) - HouseCodes.begin());
+}
+
+std::string hhmm(int minute_of_day) { return two(minute_of_day / 60) + ":" + two(minute_of_day % 60); }
+
+// Weekly events (normal or random) run on their days; a today-only event runs today
+// and a tomorrow-only one becomes today-only at midnight.
+bool weekly(std::uint8_t mode) { return (mode & 0x0F) == 8 || (mode & 0x0F) == 9; }
+bool today_only(std::uint8_t mode) { return (mode & 0x0F) == 4; }
+bool tomorrow_only(std::uint8_t mode) { return (mode & 0x0F) == 2; }
+bool used(const Device::Slot& s) { return s[0] != 0xFF; }
+int slot_minute(const Device::Slot& s) { return s[2] < 24 && s[3] < 60 ? s[2] * 60 + s[3] : -1; }
 
 std::uint8_t sum(const std::vector<std::uint8_t>& v, std::size_t from, std::size_t to) {
     unsigned s = 0;
@@ -81,36 +99,182 @@ int argument_count(int command) {
     }
 }
 
-Device::Device(Options options) : options_(options) { erase_events(); }
+std::int64_t powerline_ms(int units) {
+    return std::int64_t(units + 1) * PowerlineCyclesPerCode * 1000 / MainsHz;
+}
+
+Device::Device(Options options) : options_(options) {
+    if (options_.clockRate < 1) options_.clockRate = 1;
+    erase_events();
+}
 
 void Device::erase_events() {
     for (Slot& s : slots_) s.fill(0xFF);
 }
 
+// The logs in memory are for tests and short runs; a simulator left running for days
+// (or with a fast clock) keeps only the latest lines there. The sink gets them all.
+namespace {
+void keep(std::vector<std::string>& log, const std::string& line) {
+    constexpr std::size_t Most = 10000;
+    if (log.size() >= Most) log.erase(log.begin(), log.begin() + std::ptrdiff_t(Most / 10));
+    log.push_back(line);
+}
+}  // namespace
+
 void Device::note(const std::string& line) {
     std::string l = "#" + std::to_string(commands_) + " " + line;
-    log_.push_back(l);
+    keep(log_, l);
     if (sink_) sink_(l);
 }
 
-Device::ClockReading Device::clock(std::int64_t now_ms) const {
-    std::int64_t elapsed = now_ms > clockSetMs_ ? (now_ms - clockSetMs_) / 60000 : 0;
-    std::int64_t total = clockMinutes_ + elapsed;
-    int days = int((total / 1440) % 7);
-    int minute_of_day = int(total % 1440);
-    std::uint8_t day = clockDay_;
+void Device::house_note(const std::string& line) {
+    keep(houseLog_, line);
+    if (sink_) sink_(line);
+}
+
+std::int64_t Device::device_ms(std::int64_t now_ms) const {
+    std::int64_t run = now_ms > clockSetMs_ ? (now_ms - clockSetMs_) * std::max(options_.clockRate, 1) : 0;
+    return clockBaseMs_ + run;
+}
+
+std::int64_t Device::real_ms_of_minute(std::int64_t minute) const {
+    const std::int64_t rate = std::max(options_.clockRate, 1);
+    const std::int64_t ahead = minute * 60000 - clockBaseMs_;
+    if (ahead <= 0) return clockSetMs_;
+    return clockSetMs_ + (ahead + rate - 1) / rate;
+}
+
+std::uint8_t Device::day_of_minute(std::int64_t minute) const {
     int idx = day_index(clockDay_);
-    if (idx >= 0) day = DayBits[std::size_t((idx + days) % 7)];
-    return {day, minute_of_day / 60, minute_of_day % 60};
+    if (idx < 0) return clockDay_;
+    return DayBits[std::size_t((idx + minute / MinutesPerDay) % 7)];
+}
+
+Device::ClockReading Device::clock(std::int64_t now_ms) const {
+    std::int64_t total = minute_at(now_ms);
+    int minute_of_day = int(total % MinutesPerDay);
+    return {day_of_minute(total), minute_of_day / 60, minute_of_day % 60};
 }
 
 void Device::set_clock(std::uint8_t daybyte, int hour, int minute, std::int64_t now_ms, int second) {
     clockDay_ = daybyte;
-    clockMinutes_ = ((hour % 24 + 24) % 24) * 60 + (minute % 60 + 60) % 60;
-    clockSetMs_ = now_ms - std::int64_t(second) * 1000;
+    clockBaseMs_ = ((((hour % 24 + 24) % 24) * 60 + (minute % 60 + 60) % 60) * 60 + std::max(second, 0)) * 1000LL;
+    clockSetMs_ = now_ms;
+    // Setting the clock runs nothing: events run when the running clock enters their minute.
+    doneMinute_ = minute_at(now_ms);
+}
+
+void Device::advance(std::int64_t now_ms) {
+    const std::int64_t now = minute_at(now_ms);
+    if (!options_.fire || now < doneMinute_) {
+        doneMinute_ = now;
+        return;
+    }
+    // A clock far ahead (a high rate after a long pause) replays one week at most.
+    doneMinute_ = std::max(doneMinute_, now - MinutesPerWeek);
+    while (doneMinute_ < now) run_minute(++doneMinute_);
+}
+
+void Device::run_minute(std::int64_t minute) {
+    const int minute_of_day = int(minute % MinutesPerDay);
+    if (minute_of_day == 0) {
+        bool changed = false;
+        for (Slot& s : slots_) {
+            if (!used(s)) continue;
+            if (today_only(s[0])) {
+                s.fill(0xFF);
+                changed = true;
+            } else if (tomorrow_only(s[0])) {
+                s[0] = std::uint8_t((s[0] & 0xF0) | 0x04);
+                changed = true;
+            }
+        }
+        if (changed && changed_) changed_();
+    }
+    const std::uint8_t day = day_of_minute(minute);
+    for (int i = 0; i < 128; ++i) {
+        const Slot& s = slots_[std::size_t(i)];
+        if (!used(s) || slot_minute(s) != minute_of_day) continue;
+        if ((weekly(s[0]) && (s[1] & day)) || today_only(s[0])) fire(i, minute);
+    }
+}
+
+void Device::fire(int slot, std::int64_t minute) {
+    const Slot& s = slots_[std::size_t(slot)];
+    const std::string at = hhmm(int(minute % MinutesPerDay));
+    house_note("FIRE slot=" + std::to_string(slot) + " mode=" + std::to_string(s[0]) + " " + function_text(s[7]) +
+               " house=" + house_text(std::uint8_t(s[6] & 0xF0)) + " units=" + units_text(s[4], s[5]) +
+               " level=" + std::to_string(s[7] >> 4) + " at " + at);
+    send_x10(s[7], s[6], s[5], s[4], real_ms_of_minute(minute), at);
+}
+
+// Executes one X-10 command on the powerline: the addresses take their new state at
+// once, the report follows when the transmission is over. Transmissions queue behind
+// each other, as a single transmitter has to.
+void Device::send_x10(std::uint8_t fnbyte, std::uint8_t house, std::uint8_t u9to16, std::uint8_t u1to8,
+                      std::int64_t start_ms, const std::string& at) {
+    const std::uint8_t fn = fnbyte & 0x0F;
+    const int h = house_index(house);
+    for (int unit = 1; unit <= 16; ++unit) {
+        const std::uint8_t bits = unit <= 8 ? u1to8 : u9to16;
+        if (!(bits & (0x80 >> ((unit - 1) % 8)))) continue;
+        UnitState next;
+        if (fn == 2 || fn == 3) {
+            next.function = fn;
+        } else if (fn == 4 || fn == 5) {
+            next.function = 5;
+            next.level = std::uint8_t(fnbyte >> 4);
+        } else {
+            continue;  // no lamp state of ours follows from other functions
+        }
+        UnitState& now = units_[std::size_t(h * 16 + unit - 1)];
+        if (now == next) continue;
+        now = next;
+        std::string what = next.function == 2 ? "ON" : next.function == 3 ? "OFF" : "DIM level=" + std::to_string(next.level);
+        house_note(std::string(1, char('A' + h)) + std::to_string(unit) + " " + what + " at " + at);
+    }
+    const std::int64_t begin = std::max(start_ms, powerlineFreeMs_);
+    powerlineFreeMs_ = begin + powerline_ms(std::popcount(u1to8) + std::popcount(u9to16));
+    std::vector<std::uint8_t> data = {std::uint8_t((house & 0xF0) | fn), u9to16, u1to8, std::uint8_t(base_ & 0xF0)};
+    std::vector<std::uint8_t> report = {options_.status};
+    report.insert(report.end(), data.begin(), data.end());
+    report.push_back(sum(data, 0, data.size()));
+    answer(ReportCommand, report, powerlineFreeMs_);
+}
+
+std::int64_t Device::next_wake() const {
+    if (!options_.fire) return -1;
+    const std::int64_t dayStart = doneMinute_ - doneMinute_ % MinutesPerDay;
+    std::int64_t best = -1;
+    auto consider = [&](std::int64_t m) {
+        if (m > doneMinute_ && (best < 0 || m < best)) best = m;
+    };
+    for (const Slot& s : slots_) {
+        if (!used(s)) continue;
+        const int t = slot_minute(s);
+        if (today_only(s[0]) || tomorrow_only(s[0])) consider(dayStart + MinutesPerDay);
+        if (t < 0) continue;
+        if (today_only(s[0])) consider(dayStart + t);
+        if (!weekly(s[0])) continue;
+        for (int d = 0; d <= 7; ++d) {
+            const std::int64_t m = dayStart + d * MinutesPerDay + t;
+            if (m > doneMinute_ && (s[1] & day_of_minute(m))) {
+                consider(m);
+                break;
+            }
+        }
+    }
+    return best < 0 ? -1 : real_ms_of_minute(best);
+}
+
+std::int64_t Device::next_due() const {
+    if (!out_.empty()) return out_.front().dueMs;
+    return pending_.empty() ? -1 : pending_.front().start;
 }
 
 std::vector<std::uint8_t> Device::take_due(std::int64_t now_ms) {
+    commit(now_ms);
     std::vector<std::uint8_t> v;
     while (!out_.empty() && out_.front().dueMs <= now_ms) {
         v.push_back(out_.front().byte);
@@ -119,27 +283,86 @@ std::vector<std::uint8_t> Device::take_due(std::int64_t now_ms) {
     return v;
 }
 
+// Puts the answers whose time has come on the line, in the order of their start. Every
+// answer still to come starts at the time of the input that causes it or later, so none
+// can overtake one already on the line; an answer that starts while the line is busy
+// (a report due during a long answer) waits for the line instead of mixing with it.
+void Device::commit(std::int64_t now_ms) {
+    while (!pending_.empty() && pending_.front().start <= now_ms) {
+        const Message m = std::move(pending_.front());
+        pending_.pop_front();
+        if (options_.fast) {
+            const std::int64_t due = std::max(m.start, out_.empty() ? m.start : out_.back().dueMs);
+            for (std::uint8_t b : m.wire) out_.push_back({b, due});
+            continue;
+        }
+        if (m.start >= lineFreeMs_) {
+            lineStartMs_ = m.start;
+            lineBytes_ = 0;
+        }
+        for (std::uint8_t b : m.wire) {
+            ++lineBytes_;
+            const std::int64_t due = lineStartMs_ + lineBytes_ * ByteTimeNumerator / ByteTimeDenominator;
+            out_.push_back({b, due});
+            lineFreeMs_ = due;
+        }
+    }
+}
+
 void Device::receive(const std::uint8_t* data, std::size_t size, std::int64_t now_ms) {
+    advance(now_ms);
     if (options_.faults.silent) return;
-    for (std::size_t i = 0; i < size; ++i) byte_in(data[i], now_ms);
+    for (std::size_t i = 0; i < size; ++i) {
+        std::int64_t t = now_ms;
+        if (options_.paceInput) {
+            // A byte handed over while the line is idle has just arrived; the bytes
+            // behind it follow one line time apart.
+            if (now_ms >= inStartMs_ + inBytes_ * ByteTimeNumerator / ByteTimeDenominator) {
+                inStartMs_ = now_ms;
+                inBytes_ = 0;
+            }
+            t = inStartMs_ + inBytes_ * ByteTimeNumerator / ByteTimeDenominator;
+            ++inBytes_;
+        }
+        byte_in(data[i], t);
+    }
+    commit(now_ms);
 }
 
 void Device::byte_in(std::uint8_t b, std::int64_t now_ms) {
     if (command_ < 0) {
         if (b == 0xFF) {
             ++ffSeen_;
+            noise_ = false;
             return;
         }
         int seen = ffSeen_;
         ffSeen_ = 0;
-        if (seen < 16 || b > 5) {
-            ++commands_;
-            note("IGNORED byte " + hex(b) + " after " + std::to_string(seen) + " sync bytes");
+        if (seen < SyncRun || b > 5) {
+            // One line for a stretch of stray bytes (filler, line noise), not one per byte.
+            if (!noise_) {
+                ++commands_;
+                note("IGNORED byte " + hex(b) + " after " + std::to_string(seen) + " sync bytes");
+            }
+            noise_ = true;
             return;
         }
         command_ = b;
+        argRun_ = 0;
         args_.clear();
     } else {
+        argRun_ = b == 0xFF ? argRun_ + 1 : 0;
+        // A fresh sync run inside a command means the computer gave up on it and starts
+        // again. No valid command holds five 0xFF in a row, and 0xFF is no house code.
+        if (argRun_ >= SyncRun || (command_ == 0 && b == 0xFF)) {
+            ++commands_;
+            const std::size_t got = args_.size() + 2 - std::size_t(argRun_);  // command byte included
+            note(std::string(CommandNames[std::size_t(command_)]) + " CUT after " + std::to_string(got) +
+                 " bytes by a new sync run");
+            ffSeen_ = argRun_;
+            command_ = -1;
+            return;
+        }
         args_.push_back(b);
     }
     if (int(args_.size()) == argument_count(command_)) {
@@ -149,7 +372,7 @@ void Device::byte_in(std::uint8_t b, std::int64_t now_ms) {
     }
 }
 
-void Device::answer(int command, const std::vector<std::uint8_t>& body, std::int64_t now_ms, int delayMs) {
+std::int64_t Device::answer(int command, const std::vector<std::uint8_t>& body, std::int64_t now_ms, int delayMs) {
     const Faults& f = options_.faults;
     bool isReport = command == ReportCommand;
     bool anyFault = f.cutAfter >= 0 || f.garbage > 0 || (!isReport && f.lateAckMs > 0) ||
@@ -161,7 +384,7 @@ void Device::answer(int command, const std::vector<std::uint8_t>& body, std::int
         ++faultsUsed_;
         if (isReport && f.noReport) {
             note("  (fault: report withheld)");
-            return;
+            return -1;
         }
         delayMs += isReport ? f.lateReportMs : f.lateAckMs;
         for (int i = 0; i < f.garbage; ++i) wire.push_back(GarbagePattern[std::size_t(i) % GarbagePattern.size()]);
@@ -172,21 +395,11 @@ void Device::answer(int command, const std::vector<std::uint8_t>& body, std::int
         wire.resize(std::size_t(f.cutAfter));
         note("  (fault: answer cut after " + std::to_string(f.cutAfter) + " bytes)");
     }
-    std::int64_t start = now_ms + delayMs;
-    if (options_.fast) {
-        for (std::uint8_t b : wire) out_.push_back({b, start});
-        return;
-    }
-    if (start >= lineFreeMs_) {
-        lineStartMs_ = start;
-        lineBytes_ = 0;
-    }
-    for (std::uint8_t b : wire) {
-        ++lineBytes_;
-        std::int64_t due = lineStartMs_ + lineBytes_ * ByteTimeNumerator / ByteTimeDenominator;
-        out_.push_back({b, due});
-        lineFreeMs_ = due;
-    }
+    const std::int64_t start = now_ms + delayMs;
+    auto at = std::upper_bound(pending_.begin(), pending_.end(), start,
+                               [](std::int64_t t, const Message& m) { return t < m.start; });
+    pending_.insert(at, Message{start, std::move(wire)});
+    return start;
 }
 
 void Device::execute(std::int64_t now_ms) {
@@ -207,14 +420,12 @@ void Device::execute(std::int64_t now_ms) {
         if (a[4] != want) return bad_sum("DIRECT", a[4], want);
         note("DIRECT " + function_text(a[0]) + " house=" + house_text(a[1]) + " units=" + units_text(a[3], a[2]) +
              " level=" + std::to_string(a[0] >> 4));
-        answer(1, {st}, now_ms);
-        std::vector<std::uint8_t> data = {std::uint8_t((a[1] & 0xF0) | (a[0] & 0x0F)), a[2], a[3],
-                                          std::uint8_t(base_ & 0xF0)};
-        std::vector<std::uint8_t> report = {st};
-        report.insert(report.end(), data.begin(), data.end());
-        report.push_back(sum(data, 0, data.size()));
-        answer(ReportCommand, report, now_ms);
-        break;
+        // The box acknowledges, then sends the command on the powerline; the report
+        // comes when the transmission is over (behind a late acknowledgement, too).
+        std::int64_t acked = answer(1, {st}, now_ms);
+        ClockReading c = clock(now_ms);
+        send_x10(a[0], a[1], a[2], a[3], std::max(acked, now_ms), hhmm(c.hour * 60 + c.minute));
+        return;
     }
     case 2: {
         std::uint8_t want = sum(a, 0, 3);
@@ -257,20 +468,21 @@ void Device::execute(std::int64_t now_ms) {
         return;
     }
     case 5: {
-        std::vector<std::uint8_t> data;
-        int used = 0;
+        // The final byte sums the used slots only: the empty-slot markers do not count.
+        std::vector<std::uint8_t> body = {st};
+        unsigned total = 0;
+        int usedSlots = 0;
         for (const Slot& s : slots_) {
-            if (s[0] == 0xFF) {
-                data.push_back(0xFF);
+            if (!used(s)) {
+                body.push_back(0xFF);
                 continue;
             }
-            ++used;
-            data.insert(data.end(), s.begin(), s.end());
+            ++usedSlots;
+            for (std::uint8_t b : s) total += b;
+            body.insert(body.end(), s.begin(), s.end());
         }
-        note("GETEVENTS events=" + std::to_string(used));
-        std::vector<std::uint8_t> body = {st};
-        body.insert(body.end(), data.begin(), data.end());
-        body.push_back(sum(data, 0, data.size()));
+        body.push_back(std::uint8_t(total & 0xFF));
+        note("GETEVENTS events=" + std::to_string(usedSlots));
         answer(5, body, now_ms);
         return;
     }

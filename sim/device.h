@@ -1,5 +1,6 @@
 // A CP290 written from its wire format: a running clock, a base house code, 128 event
-// slots and direct commands with their report. It takes the computer's bytes as they
+// slots that fire when the clock reaches them, direct commands with their report, and
+// the state of the 256 addresses they switch. It takes the computer's bytes as they
 // come and queues its answers, each byte stamped with the time it reaches the line
 // (600 baud unless fast), so the same device serves a pty and an in-process pipe.
 #ifndef VANTOREL_SIM_DEVICE_H
@@ -28,7 +29,11 @@ struct Faults {
 };
 
 struct Options {
-    bool fast = false;       // no line pacing
+    bool fast = false;       // answers at once instead of at the line rate
+    bool paceInput = false;  // the computer's bytes take their line time to arrive (a pty
+                             // hands them over at once; a paced line in front does not need it)
+    bool fire = false;       // stored events run when the clock reaches them, each reported
+    int clockRate = 1;       // the clock runs this many times faster than real time
     int ffRun = 6;           // 0xFF bytes ahead of each answer's status byte
     std::uint8_t status = 0x01;
     Faults faults;
@@ -42,6 +47,17 @@ struct Outgoing {
 inline constexpr int ByteTimeNumerator = 50;  // 600 baud, 10 bits a byte: 50/3 ms
 inline constexpr int ByteTimeDenominator = 3;
 
+// The shortest run of 0xFF the device takes as the start of a command. Real boxes work
+// with clients that send five (after other filler bytes); the program sends sixteen.
+inline constexpr int SyncRun = 5;
+
+// X-10 on the mains: every code (a unit address or a function) goes out as 11 cycles,
+// sent twice, and is followed by 3 silent cycles: 25 cycles of 60 Hz, about 417 ms. A
+// command to n units of one house is n addresses and one function.
+inline constexpr int PowerlineCyclesPerCode = 25;
+inline constexpr int MainsHz = 60;
+std::int64_t powerline_ms(int units);
+
 // Wire tables (the device's own copy; the simulator does not use the program's).
 inline constexpr std::array<std::uint8_t, 16> HouseCodes = {
     0x60, 0xE0, 0x20, 0xA0, 0x10, 0x90, 0x50, 0xD0, 0x70, 0xF0, 0x30, 0xB0, 0x00, 0x80, 0x40, 0xC0};
@@ -52,20 +68,36 @@ std::string units_text(std::uint8_t u1to8, std::uint8_t u9to16);  // "1,9,16" or
 std::string function_text(std::uint8_t fn);  // "ON", "OFF", "DIM", "F7"
 std::string days_text(std::uint8_t daybyte);  // "SMTWRFS" with '-' for missing days
 
+// What an address (house x unit) was last told: function 2 ON, 3 OFF, 5 DIM with the
+// level code (0 brightest .. 15 dimmest). Every address starts OFF.
+struct UnitState {
+    std::uint8_t function = 3;
+    std::uint8_t level = 0;
+    bool operator==(const UnitState&) const = default;
+};
+
 class Device {
 public:
     explicit Device(Options options = {});
 
-    // Bytes from the computer, arriving at now_ms.
+    // Bytes from the computer, handed over at now_ms.
     void receive(const std::uint8_t* data, std::size_t size, std::int64_t now_ms);
-    // Answer bytes waiting, in order, with their line times.
-    const std::deque<Outgoing>& output() const { return out_; }
-    // Removes and returns the bytes due by now_ms.
-    std::vector<std::uint8_t> take_due(std::int64_t now_ms);
-    bool has_output() const { return !out_.empty(); }
-    std::int64_t next_due() const { return out_.empty() ? -1 : out_.front().dueMs; }
+    // Runs the clock up to now_ms: with firing on, every stored event whose day and time
+    // came up since the last call is executed and reported, in order.
+    void advance(std::int64_t now_ms);
+    // When advance() next has work (an event to fire, a midnight to turn), -1 for never.
+    std::int64_t next_wake() const;
 
-    // The clock as read at now_ms: minutes are the running time since it was set.
+    // Answer bytes come out in the order the line sends them, each with its line time.
+    // take_due removes and returns the bytes due by now_ms.
+    std::vector<std::uint8_t> take_due(std::int64_t now_ms);
+    // The bytes already given to the line; an answer whose time has not come yet (a
+    // report after its powerline time, an answer to bytes still arriving) is not there.
+    const std::deque<Outgoing>& output() const { return out_; }
+    bool has_output() const { return !out_.empty() || !pending_.empty(); }
+    std::int64_t next_due() const;
+
+    // The clock as read at now_ms; it runs clockRate times faster than real time.
     struct ClockReading {
         std::uint8_t daybyte;
         int hour;
@@ -82,39 +114,72 @@ public:
     void set_slot(int index, const Slot& slot) { slots_[std::size_t(index)] = slot; }
     void erase_events();
 
+    // house 0..15 in letter order (A..P), unit 1..16.
+    const UnitState& unit_state(int house, int unit) const {
+        return units_[std::size_t(house * 16 + unit - 1)];
+    }
+
     Options& options() { return options_; }
-    // One line per command executed (or refused), in order.
+    // One line per command from the computer executed (or refused), in order (the
+    // latest 10000 or so).
     const std::vector<std::string>& log() const { return log_; }
+    // What happened in the house: fired events and every change of an address
+    // ("B3 ON at 17:32"). The sink gets both logs as they grow, in order.
+    const std::vector<std::string>& house_log() const { return houseLog_; }
     void on_log(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
-    // Called after a command changed the memory or the clock (state file).
+    // Called after the memory or the clock changed (state file).
     void on_change(std::function<void()> hook) { changed_ = std::move(hook); }
     int commands() const { return commands_; }
 
 private:
+    struct Message {
+        std::int64_t start;
+        std::vector<std::uint8_t> wire;
+    };
     void byte_in(std::uint8_t b, std::int64_t now_ms);
     void execute(std::int64_t now_ms);
-    void answer(int command, const std::vector<std::uint8_t>& body, std::int64_t now_ms, int delayMs = 0);
+    // Queues an answer; returns when it starts, or -1 when a fault withholds it.
+    std::int64_t answer(int command, const std::vector<std::uint8_t>& body, std::int64_t now_ms, int delayMs = 0);
+    void commit(std::int64_t now_ms);
+    void send_x10(std::uint8_t fnbyte, std::uint8_t house, std::uint8_t u9to16, std::uint8_t u1to8,
+                  std::int64_t start_ms, const std::string& at);
+    void run_minute(std::int64_t minute);
+    void fire(int slot, std::int64_t minute);
+    std::int64_t device_ms(std::int64_t now_ms) const;
+    std::int64_t minute_at(std::int64_t now_ms) const { return device_ms(now_ms) / 60000; }
+    std::int64_t real_ms_of_minute(std::int64_t minute) const;
+    std::uint8_t day_of_minute(std::int64_t minute) const;
     void note(const std::string& line);
+    void house_note(const std::string& line);
 
     Options options_;
+    std::deque<Message> pending_;  // answers not yet on the line, by start time
     std::deque<Outgoing> out_;
     std::int64_t lineFreeMs_ = 0;  // when the line has sent everything queued
     std::int64_t lineStartMs_ = 0;
     std::int64_t lineBytes_ = 0;
+    std::int64_t inStartMs_ = 0;  // the computer's bytes: the burst being paced in
+    std::int64_t inBytes_ = 0;
+    std::int64_t powerlineFreeMs_ = 0;
 
     // Receiver: counting the sync run, then collecting one command's bytes.
     int ffSeen_ = 0;
+    bool noise_ = false;  // inside a stretch of bytes that belong to no command
     int command_ = -1;
+    int argRun_ = 0;      // 0xFF bytes in a row among the command's bytes
     std::vector<std::uint8_t> args_;
 
     std::uint8_t base_ = 0x60;
     std::uint8_t clockDay_ = 0x40;
-    int clockMinutes_ = 0;        // minute of the day when set
-    std::int64_t clockSetMs_ = 0;  // the moment it was set (minus the seconds already run)
+    std::int64_t clockBaseMs_ = 0;  // time of day when set, in ms
+    std::int64_t clockSetMs_ = 0;   // the moment it was set
+    std::int64_t doneMinute_ = 0;   // the last clock minute whose events have run
     std::array<Slot, 128> slots_{};
+    std::array<UnitState, 256> units_{};
     int faultsUsed_ = 0;
     int commands_ = 0;
     std::vector<std::string> log_;
+    std::vector<std::string> houseLog_;
     std::function<void(const std::string&)> sink_;
     std::function<void()> changed_;
 };

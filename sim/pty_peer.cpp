@@ -85,9 +85,14 @@ void PtyPeer::run() {
         int timeout = -1;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            device_.advance(now);
             std::vector<std::uint8_t> due = device_.take_due(now);
             outbox_.insert(outbox_.end(), due.begin(), due.end());
-            if (device_.has_output()) timeout = int(std::max<std::int64_t>(0, device_.next_due() - now));
+            // Asleep until the next answer byte is due or the clock reaches the next event.
+            std::int64_t wake = device_.has_output() ? device_.next_due() : -1;
+            const std::int64_t fire = device_.next_wake();
+            if (fire >= 0 && (wake < 0 || fire < wake)) wake = fire;
+            if (wake >= 0) timeout = int(std::clamp<std::int64_t>(wake - now, 0, 3600 * 1000));
         }
         while (!outbox_.empty()) {
             ssize_t n = ::write(master_, outbox_.data(), outbox_.size());

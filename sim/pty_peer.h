@@ -24,7 +24,7 @@ public:
     bool open(std::string& error);
     const std::string& slave_path() const { return slavePath_; }
 
-    // Serves until stop() is called. Blocks in poll() between bytes.
+    // Serves until stop() is called. Blocks in poll() between bytes and events.
     void run();
     // Ends run() from another thread or a signal handler.
     void stop();

@@ -38,7 +38,11 @@ bool load_state(Device& d, const std::string& path, std::int64_t now_ms, std::in
     if (!f) return false;
     std::string line;
     if (!std::getline(f, line) || line != "CP290SIM 1") return false;
-    Device fresh(d.options());
+    // The clock ran on in real time while the simulator was stopped; nothing fired.
+    Options plain = d.options();
+    plain.clockRate = 1;
+    plain.fire = false;
+    Device fresh(plain);
     while (std::getline(f, line)) {
         std::istringstream in(line);
         std::string key;

@@ -89,7 +89,7 @@ events_in() { grep -c '^e' "$1" 2>/dev/null; }
 
 start_sim() {
     rm -f "$work/pty"
-    "$cp290sim" --fast --state="$work/sim.state" --log="$work/sim.log" --path-file="$work/pty" "$@" \
+    "$cp290sim" --fast --no-fire --state="$work/sim.state" --log="$work/sim.log" --path-file="$work/pty" "$@" \
         >/dev/null 2>>"$work/sim.err" &
     sim_pid=$!
     for _ in $(seq 1 100); do
