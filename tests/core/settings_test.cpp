@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "core/eventtext.h"
+#include "core/mainscreen.h"
 #include "core_fixture.h"
 #include "tui/form.h"
 #include "tui/input.h"
+#include "tui/window.h"
 
 namespace {
 using namespace coretest;
@@ -186,6 +188,28 @@ TEST_F(Settings, ShowSetupSummary) {
     EXPECT_NE(screens[0].find("Current System Setup"), std::string::npos);
     EXPECT_NE(screens[0].find("Hit Any Key to Continue"), std::string::npos);
     EXPECT_EQ(h.row(7).find("COM2"), std::string::npos) << "the window is closed";
+}
+
+TEST_F(Settings, SetupAndPrintEntriesOpenTheirScreens) {
+    struct Case {
+        std::string_view code, shows;
+    };
+    const std::vector<Case> cases = {
+        {"SL", "Set Location Specific Data"}, {"SP", PortPrompt},       {"SE", DescriptionColumnPrompt},
+        {"SS", "Current System Setup"},       {"FPP", "Confirm: Print File?"}, {"FPA", "Confirm: Print File?"},
+        {"FPU", "Confirm: Print File?"},      {"FPE", "Confirm: Print File?"},
+    };
+    for (const Case& c : cases) {
+        screens.clear();
+        h.key(keyEsc);
+        dispatch_command(c.code);
+        EXPECT_TRUE(h.scriptDone()) << c.code;
+        ASSERT_EQ(screens.size(), 1u) << c.code;
+        EXPECT_NE(screens[0].find(c.shows), std::string::npos) << c.code << "\n" << screens[0];
+        EXPECT_EQ(screens[0].find("Not Available"), std::string::npos) << c.code;
+        EXPECT_EQ(wncount(), 0) << c.code;
+    }
+    EXPECT_EQ(dir.names().size(), 0u) << "nothing printed";
 }
 
 }  // namespace
