@@ -5,12 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "calendar/location.h"
 #include "core/config.h"
 #include "core/editor.h"
 #include "core/fieldrules.h"
 #include "core/filecmds.h"
 #include "core/panes.h"
 #include "core/records.h"
+#include "core/settings.h"
 #include "core/startup.h"
 #include "core/tableops.h"
 #include "cp290/clockset.h"
@@ -22,6 +24,7 @@
 #include "dialogs/message.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "reports/print.h"
 #include "tui/button.h"
 #include "tui/input.h"
 #include "tui/menu.h"
@@ -135,10 +138,10 @@ constexpr Command commands[] = {
     {"FL", [] { file_load(); }},
     {"FS", [] { file_save(); }},
     // The Print All entry's hot letter is its first P, so the menu yields FPP for it.
-    {"FPP", [] { not_available("Printing"); }},
-    {"FPA", [] { not_available("Printing"); }},
-    {"FPU", [] { not_available("Printing"); }},
-    {"FPE", [] { not_available("Printing"); }},
+    {"FPP", [] { print_report('P'); }},
+    {"FPA", [] { print_report('P'); }},
+    {"FPU", [] { print_report('U'); }},
+    {"FPE", [] { print_report('E'); }},
     {"FD", download},
     {"FU", upload_command},
     {"FI", lastdownloadinfo},
@@ -160,12 +163,12 @@ constexpr Command commands[] = {
     {"UE", edit_rows},
     {"ST", setclock},
     {"SB", setbase},
-    {"SL", [] { not_available("Location Setup"); }},
+    {"SL", locationsetup},
     {"SC", portsetup},
-    {"SP", [] { not_available("Printer Setup"); }},
+    {"SP", printer_setup},
     {"SV", [] { not_available("Video Options"); }},
-    {"SE", [] { not_available("Event Display Setup"); }},
-    {"SS", [] { not_available("Show Setup"); }},
+    {"SE", [] { event_display_setup(true); }},
+    {"SS", show_setup},
     {"H", [] { not_available("Help"); }},
     {"A", about_box},
 };
