@@ -252,7 +252,8 @@ TEST_F(HelpTest, OnlyTwentyLinksOnAPage) {
 
 TEST_F(HelpTest, TheFileIsReadOnceInTextMode) {
     std::string crlf;
-    for (char c : platform::read_file(topicsFile).value()) {
+    const std::string lf = platform::read_file(topicsFile).value();
+    for (char c : lf) {
         if (c == '\n') crlf += '\r';
         crlf += c;
     }
