@@ -183,6 +183,7 @@ void helpview(TextView& view) {
     const std::uint8_t style = buttonStyle;
     Window* const before = currentWindow;
     Window* win = nullptr;
+    bool windowFailed = false;
     std::vector<std::size_t> history;  // headers of the topics shown, the current last
     view.topicMissing = false;
 
@@ -208,12 +209,9 @@ void helpview(TextView& view) {
             header = help_find(text, code);
         }
         const HelpTopic topic = header ? help_topic_at(text, *header) : HelpTopic{};
-        if (!header || !topic.hasText) {
-            // A link to a topic that is not there just closes the viewer; the topic
-            // asked for at first is reported by showhelp.
-            view.topicMissing = win == nullptr;
-            break;
-        }
+        // A link to a topic that is not there just closes the viewer; the topic asked
+        // for at first is reported by showhelp.
+        if (!header || !topic.hasText) break;
         buttonStyle = help_button_style(topic.style(), style);
         if (!topic.keepsHistory()) history.clear();
         // A full history forgets its oldest topic, so that RET still goes back to the
@@ -223,7 +221,10 @@ void helpview(TextView& view) {
 
         if (!win) {
             win = open_viewer(view, help_title(text));
-            if (!win) break;
+            if (!win) {
+                windowFailed = true;
+                break;
+            }
         }
         if (run_pages(view, topic, win, code) == PagesEnd::stop) break;
     }
@@ -231,8 +232,10 @@ void helpview(TextView& view) {
     buttonStyle = style;
     if (win) {
         wnclose(win, before);
-    } else if (!view.topicMissing) {
+    } else if (windowFailed) {
         view.text.reset();  // the size stays: showhelp reports the lack of memory
+    } else {
+        view.topicMissing = true;
     }
 }
 
