@@ -33,7 +33,8 @@ keys Escape
 wait_gone "File Download   (code FD)"
 wait_screen "TIMER EVENTS"
 screen | grep -qF "Exit   Alt-X" || fail "the File pull-down did not come back"
-keys Escape Escape
+keys Escape
+wait_gone "Exit   Alt-X"
 
 step "the Help menu opens the index"
 keys h
