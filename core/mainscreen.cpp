@@ -1,6 +1,7 @@
 #include "core/mainscreen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "cp290/portsetup.h"
 #include "cp290/upload.h"
 #include "dialogs/message.h"
+#include "help/help.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "reports/print.h"
@@ -77,6 +79,17 @@ Menu updateMenu = pulldown(6, updateLabels);
 Menu setupMenu = pulldown(8, setupLabels);
 Menu* const barSubs[] = {&fileMenu,   &windowMenu, &chooseMenu, &instantMenu,
                          &updateMenu, &setupMenu,  nullptr,     nullptr};
+
+char hot_letter(const char* label) {
+    const char* t = label ? std::strchr(label, '~') : nullptr;
+    return t && t[1] ? char(std::toupper(static_cast<unsigned char>(t[1]))) : '\0';
+}
+
+bool submenu_open(const Menu& m) {
+    for (int i = 0; m.submenus && i < m.count; ++i)
+        if (m.submenus[i] && m.submenus[i]->window) return true;
+    return false;
+}
 
 // The bar keeps the letter of a pull-down that was closed with Esc until the next key
 // it acts on; only an open pull-down means a command is on its way.
@@ -169,7 +182,7 @@ constexpr Command commands[] = {
     {"SV", [] { not_available("Video Options"); }},
     {"SE", [] { event_display_setup(true); }},
     {"SS", show_setup},
-    {"H", [] { not_available("Help"); }},
+    {"H", [] { showhelp(help_file_path(), "NDX"); }},
     {"A", about_box},
 };
 
@@ -237,6 +250,18 @@ std::string help_topic(std::string_view code) {
     std::string topic(code.substr(0, 2));
     topic.erase(std::find(topic.begin(), topic.end(), '\0'), topic.end());
     return topic;
+}
+
+std::string help_code_so_far() {
+    for (std::size_t i = 0; i < std::size(barSubs); ++i) {
+        const Menu* const pull = barSubs[i];
+        if (!pull || !pull->window || pull->current >= pull->count) continue;
+        // The entry that opened a pull-down of its own has written its letter; the
+        // highlighted entry of the innermost one has not yet.
+        const char entry = submenu_open(*pull) ? command_code[1] : hot_letter(pull->labels[pull->current]);
+        return {hot_letter(main_menu.labels[i]), entry};
+    }
+    return std::string(command_code.data());
 }
 
 void dispatch_command(std::string_view code) {
@@ -314,9 +339,8 @@ KeyCode main_key_hook(KeyCode key) {
     if (main_idle && command_code[0] != 0 && !pulldown_open()) command_code.fill(0);
     if (main_idle && command_code[0] == 0 && key != 0) key = pane_key(key);
     if (key == keyF1) {
-        // The viewer will open this topic.
-        (void)help_topic(std::string_view(command_code.data()));
-        hook_dialog([] { not_available("Help"); });
+        const std::string topic = help_topic(help_code_so_far());
+        hook_dialog([&topic] { showhelp(help_file_path(), topic); });
         return 0;
     }
     if (key == mouseRightClick) return keyF4;

@@ -48,6 +48,10 @@ void dispatch_command(std::string_view code);
 // when none, and for "UE" the editor topic of the active pane ("UU" or "UV").
 std::string help_topic(std::string_view code);
 
+// The code F1 asks about: in an open pull-down its bar entry's letter and the letter
+// of its highlighted entry, otherwise the code chosen so far.
+std::string help_code_so_far();
+
 // Alt-R: the memory figure and its message.
 std::int64_t memory_available();
 std::string memory_text(std::int64_t bytes);
