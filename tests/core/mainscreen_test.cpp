@@ -316,7 +316,7 @@ TEST_F(MainScreen, WindowCommandsAndCommandsNotBuiltYet) {
 
     // Each answers with a message box and changes nothing.
     set_units({unit_row('A', " 1")});
-    for (const char* code : {"UE", "SL", "SP", "SE", "SS", "SV", "FPP", "FPA", "FPU", "FPE", "H"}) {
+    for (const char* code : {"UE", "SL", "SP", "SE", "SS", "FPP", "FPA", "FPU", "FPE", "H"}) {
         std::vector<std::string> shots;
         snapshot_into(shots, h);
         h.key(keyF9);
