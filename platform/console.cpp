@@ -104,7 +104,11 @@ bool inputwait(int timeoutMs) {
                          std::any_of(driver.releases.begin(), driver.releases.end(), [](int n) { return n > 0; });
     flushscreen();
     if (pending) return true;
-    if (!console().waitInput(timeoutMs)) return false;
+    const bool ready = console().waitInput(timeoutMs);
+    // Nothing was drawn during the wait, however long it was: what is drawn in answer
+    // to what ended it goes out whole when input is awaited again, not half-way.
+    lastPresentMs = monotonic_ms();
+    if (!ready) return false;
     pumpinput();
     return true;
 }
