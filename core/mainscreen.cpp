@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "calendar/datetime.h"
 #include "calendar/location.h"
 #include "core/config.h"
 #include "core/editor.h"
@@ -33,6 +34,7 @@
 #include "tui/numbers.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+#include "video/videoconfig.h"
 
 CommandCode command_code{};
 std::int16_t main_idle = 0;
@@ -105,22 +107,66 @@ bool pulldown_open() {
 bool clockShown = false;
 std::uint32_t clockTick = 0;
 constexpr std::uint32_t clockInterval = 90;  // ticks, about five seconds
+// When the minute on the title line ends (monotonic ms). Between refreshes nothing on
+// the main screen changes by itself, so the idle program sleeps until then.
+std::int64_t minuteEnds = 0;
+// What the title line showed at the last refresh: another refresh (the clock set's)
+// starts a new minute of its own.
+std::array<char, 8> clockDrawn{};
+// The day changed while a pull-down covered the panes: redraw them once it is closed.
+bool dayPending = false;
+
+void redraw_day_texts() {
+    if (pulldown_open()) {
+        dayPending = true;
+        redraw = 1;  // and the loop redraws them anyway once the menu returns
+        return;
+    }
+    dayPending = false;
+    draw_events_pane();
+}
+
+// Past midnight the weekday, Today/Tomorrow and everything else judged by the day
+// must follow the calendar, not the day the program was started.
+void follow_the_day() {
+    if (today() != today_date) {
+        set_today();
+        draw_title_fields();
+        redraw_day_texts();
+    } else if (dayPending && !pulldown_open()) {
+        redraw_day_texts();
+    }
+}
 
 void tick_clock() {
     const std::uint32_t now = platform::ticks();
-    if (clockShown && now - clockTick <= clockInterval) return;
+    const std::int64_t ms = platform::monotonic_ms();
+    if (clockShown && now - clockTick <= clockInterval && ms < minuteEnds && clockDrawn == mainclocktext) {
+        if (dayPending) follow_the_day();
+        return;
+    }
     refreshclock();
     clockTick = now;
     clockShown = true;
+    clockDrawn = mainclocktext;
+    const platform::DateTime t = platform::now();
+    // A minute that ended between the two readings is refreshed at the next call.
+    minuteEnds = t.minute != mainclock.minute || t.hour != mainclock.hour
+                     ? ms
+                     : ms + (60 - t.second) * 1000 - t.hundredths * 10;
+    follow_the_day();
 }
 
-// ---- commands not built yet ----
-
-void not_available(std::string_view what) {
-    std::string text(what);
-    text += " Is Not Available Yet";
-    showmsg(text, Palette[roleMessages]);
+// How long the idle program may sleep: until the title line's minute ends, or as
+// long as getkey allows when the menu bar is not waiting (nothing of the hook's runs
+// then).
+std::int32_t idle_time() {
+    if (!main_idle) return idleSleepMax;
+    const std::int64_t left = minuteEnds - platform::monotonic_ms();
+    return std::int32_t(std::clamp<std::int64_t>(left, 0, idleSleepMax));
 }
+
+// ---- commands ----
 
 void upload_command() {
     if (file_changed && askyesno("File Changed, Save before Upload?", 1, 1)) {
@@ -179,7 +225,7 @@ constexpr Command commands[] = {
     {"SL", locationsetup},
     {"SC", portsetup},
     {"SP", printer_setup},
-    {"SV", [] { not_available("Video Options"); }},
+    {"SV", videooptions},
     {"SE", [] { event_display_setup(true); }},
     {"SS", show_setup},
     {"H", [] { showhelp(help_file_path(), "NDX"); }},
@@ -336,6 +382,7 @@ void hook_dialog(Fn run) {
 
 KeyCode main_key_hook(KeyCode key) {
     if (main_idle) tick_clock();
+    if (key == 0) idlesleep = idle_time();
     if (main_idle && command_code[0] != 0 && !pulldown_open()) command_code.fill(0);
     if (main_idle && command_code[0] == 0 && key != 0) key = pane_key(key);
     if (key == keyF1) {

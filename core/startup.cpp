@@ -119,6 +119,9 @@ void start_up() {
     Palette[roleFreezeLabel] = 0x4F;
     load_configuration();
     set_today();
+    // The desktop is what start-up's own boxes (a file prompt, the interface test, a
+    // load error) stand on. It reaches the terminal only with one of them: when none
+    // comes, the main screen covers it before the first frame is shown.
     wnselect(nullptr);
     scrfill(0xB2, Palette[roleBackground]);
     box3d = 1;
@@ -150,9 +153,12 @@ bool shutdown() {
     if (lastkey == keyEsc) return false;
 
     exit_status = saved == ConfigStatus::ok ? 0 : 1;
+    // The screen is left cleared in the attribute found at start, but not presented:
+    // ending the terminal session gives the shell's own screen back, so blanks sent to
+    // the terminal first would only be thrown away.
     wnselect(nullptr);
     textattr(exit_attribute);
-    scrfill(' ', exit_attribute);
+    platform::screenBuffer.fill(platform::Cell{' ', exit_attribute});
     wgotoxy(1, 1);
     setcursor(1, 0);
     if (mouseShown) mouse(2);
@@ -164,7 +170,6 @@ int run_full_screen() {
     exit_status = 0;
     start_up();
     main_loop();
-    platform::flushscreen();
     return exit_status;
 }
 

@@ -43,12 +43,17 @@ int buttonBit(int button) { return button == mouseLeft ? 1 : button == mouseRigh
 
 }  // namespace
 
-Console& console() { return installed ? *installed : silent; }
-void useConsole(Console* c) { installed = c; }
-
 namespace {
-std::int64_t lastPresentMs = 0;
+// When the screen was last presented, or when drawing began on a console that has not
+// been presented to yet; -1 before any drawing.
+std::int64_t lastPresentMs = -1;
 }  // namespace
+
+Console& console() { return installed ? *installed : silent; }
+void useConsole(Console* c) {
+    installed = c;
+    lastPresentMs = -1;
+}
 
 void flushscreen() {
     lastPresentMs = monotonic_ms();
@@ -56,7 +61,11 @@ void flushscreen() {
 }
 
 void flushdue(int intervalMs) {
-    if (monotonic_ms() - lastPresentMs > intervalMs) flushscreen();
+    const std::int64_t now = monotonic_ms();
+    // The first frame is shown when it is finished (input is awaited) or when drawing it
+    // takes long, not as soon as its first cells are drawn.
+    if (lastPresentMs < 0) lastPresentMs = now;
+    if (now - lastPresentMs > intervalMs) flushscreen();
 }
 void restore() { console().restore(); }
 
@@ -88,13 +97,20 @@ void keyflush() {
     driver.releases = {};
 }
 
-void inputwait(int timeoutMs) {
-    pumpinput();
+bool inputwait(int timeoutMs) {
+    // Events the console has already decoded make its wait return at once, so the queue
+    // needs no pump of its own first.
     const bool pending = !keyQueue.empty() ||
                          std::any_of(driver.releases.begin(), driver.releases.end(), [](int n) { return n > 0; });
     flushscreen();
-    if (pending) return;
-    if (console().waitInput(timeoutMs)) pumpinput();
+    if (pending) return true;
+    const bool ready = console().waitInput(timeoutMs);
+    // Nothing was drawn during the wait, however long it was: what is drawn in answer
+    // to what ended it goes out whole when input is awaited again, not half-way.
+    lastPresentMs = monotonic_ms();
+    if (!ready) return false;
+    pumpinput();
+    return true;
 }
 
 int mousereset() {

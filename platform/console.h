@@ -56,8 +56,10 @@ void useConsole(Console* c);
 
 // Presents screenBuffer now. Input waits do this themselves.
 void flushscreen();
-// Presents screenBuffer when the last present is more than intervalMs old, so that what
-// is drawn during long work without input (a progress bar during a transfer) shows up.
+// Presents screenBuffer when drawing has gone on for more than intervalMs since the last
+// present (or since the first drawing on this console), so that what is drawn during
+// long work without input (a progress bar during a transfer) shows up, while a screen
+// that is covered at once (start-up's desktop under the main screen) never goes out.
 void flushdue(int intervalMs = 100);
 // Restores the terminal if a terminal console is active: the last-resort exit paths call it.
 void restore();
@@ -71,8 +73,10 @@ std::int16_t keyread();   // 0 when no key is waiting
 void keypush(std::int16_t code);
 void keyflush();          // drops queued keys and resets the mouse driver's counts
 // Presents the screen and blocks until input arrives or timeoutMs pass. Returns at once
-// when a key or an unread mouse release is already waiting.
-void inputwait(int timeoutMs);
+// when a key or an unread mouse release is already waiting. False when the wait ended
+// without input (the time was up, or a signal or resize cut it short): there is then
+// nothing to poll for.
+bool inputwait(int timeoutMs);
 
 // ---- mouse driver (pixel coordinates, 8 pixels per text cell) ----
 struct MouseState {

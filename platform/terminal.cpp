@@ -352,7 +352,7 @@ public:
     bool waitInput(int timeoutMs) override {
         if (!S.active) return false;
         handleSignals();
-        readAvailable();
+        // Bytes already read may make an event; new ones make the poll below return.
         if (decodable()) return true;
         int wait = timeoutMs < 0 ? 0 : timeoutMs;
         if (!S.input.empty()) {
@@ -363,7 +363,8 @@ public:
         const int n = poll(p, 2, wait);
         if (n > 0 && (p[1].revents & POLLIN)) drainWake();
         handleSignals();
-        readAvailable();
+        // A wait that timed out or was cut short by a signal has nothing to read.
+        if (n > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) readAvailable();
         return decodable();
     }
 

@@ -1,5 +1,7 @@
 #include "tui/input.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
 #include "tui/button.h"
 #include "tui/picklist.h"
@@ -12,6 +14,7 @@ std::uint16_t hotmask = 0;
 std::uint8_t mouseColumn = 1, mouseRow = 1;
 std::int16_t mouseX = 0, mouseY = 0;
 std::array<HotSlot, 8> hotslots{};
+std::int32_t idlesleep = tickMs;
 
 namespace {
 
@@ -67,16 +70,27 @@ KeyCode msread() {
 KeyCode getkey() {
     Window* const W = currentWindow;
     KeyCode code = 0;
-    bool idle = false;
+    bool idle = false, holding = false;
     for (;;) {
+        idlesleep = tickMs;
         if (keyhook) code = keyhook(code);
         if (code != 0 && !held(code)) return code;
-        // Nothing new since the last poll (or only a button still held): wait for input,
-        // at most one tick so that the hook's idle call keeps its rhythm.
-        if (idle) platform::inputwait(tickMs);
+        if (idle) {
+            // A held button goes round the layers again every tick (scroll bars repeat
+            // on it). Otherwise nothing can change before input arrives or the hook's
+            // idle routine is due: a wait that ends with neither needs no poll.
+            const int ms = holding  ? tickMs
+                           : keyhook ? std::clamp<std::int32_t>(idlesleep, 0, idleSleepMax)
+                                     : idleSleepMax;
+            if (!platform::inputwait(ms) && !holding) {
+                code = 0;
+                continue;
+            }
+        }
         code = kbread();
         if (!code) code = msread();
-        idle = code == 0 || held(code);
+        holding = held(code);
+        idle = code == 0 || holding;
         if (!code) continue;
         code = dispatch(code, W);
     }

@@ -1,7 +1,8 @@
 // Keyboard and mouse input: one 16-bit KeyCode from getkey for keys and mouse actions,
 // after the hot-spot slots, the scroll bars and the application key hook have seen it.
-// getkey never spins: while nothing happens it blocks at most one clock tick at a time,
-// and the key hook gets its idle call (code 0) once per wait.
+// getkey never spins: while nothing happens it blocks until input arrives or the key
+// hook's idle routine is due again (one clock tick unless the hook says otherwise), and
+// the hook gets its idle call (code 0) once per wait.
 #ifndef VANTOREL_TUI_INPUT_H
 #define VANTOREL_TUI_INPUT_H
 
@@ -83,8 +84,16 @@ char altletter(KeyCode code);
 // The first element equal to code in a zero-terminated list, or null.
 const KeyCode* inkeys(const KeyCode* list, KeyCode code);
 
-// One clock tick (about 55 ms): the longest getkey blocks between polls.
+// One clock tick (about 55 ms): how long getkey blocks between the key hook's idle
+// calls unless the hook asks for more, and between polls of a held mouse button.
 inline constexpr int tickMs = 55;
+// How long getkey may block before the key hook's next idle call, in ms. getkey sets
+// it to one tick before every call of the hook; a hook that has nothing to do for
+// longer (the main screen's clock until its minute ends) raises it on its idle call.
+// Input, a resize or a signal end the wait early. Without a hook getkey waits for
+// input alone, idleSleepMax at a time.
+extern std::int32_t idlesleep;
+inline constexpr std::int32_t idleSleepMax = 60000;
 // Shows the screen and blocks until input arrives or ms pass, for loops that poll the
 // mouse themselves (a held button, a dragged thumb) so that they never spin.
 void inputwait(int ms);

@@ -314,17 +314,7 @@ TEST_F(MainScreen, WindowCommandsAndCommandsNotBuiltYet) {
     dispatch_command("QQ");
     EXPECT_EQ(redraw, 0);
 
-    // Each answers with a message box and changes nothing.
     set_units({unit_row('A', " 1")});
-    for (const char* code : {"SV"}) {
-        std::vector<std::string> shots;
-        snapshot_into(shots, h);
-        h.key(keyF9);
-        dispatch_command(code);
-        ASSERT_EQ(shots.size(), 1u) << code;
-        EXPECT_NE(shots[0].find("Not Available Yet"), std::string::npos) << code << "\n" << shots[0];
-        EXPECT_EQ(wncount(), 0) << code;
-    }
     EXPECT_EQ(file_changed, 0);
     // F10 on "<End>" opens nothing.
     unit_cursor.current = unit_cursor.count;

@@ -2,6 +2,7 @@
 // buttons, and the driver services behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/headless.h"
@@ -62,6 +63,89 @@ TEST(Getkey, IdleHookIsCalledOncePerTickWithoutSpinning) {
     EXPECT_GE(idle, 20);
     EXPECT_LE(idle, 23) << "one idle call per wait of at most a tick, not a busy loop";
     EXPECT_GE(h.con.presents, 1) << "the screen is shown while input is awaited";
+}
+
+// A console that counts how often it is asked for events.
+class CountingConsole : public platform::HeadlessConsole {
+public:
+    bool nextEvent(platform::InputEvent& event) override {
+        ++asked;
+        return HeadlessConsole::nextEvent(event);
+    }
+    int asked = 0;
+};
+
+TEST(Getkey, TheHookDecidesHowLongTheIdleProgramSleeps) {
+    Headless h;
+    CountingConsole counting;
+    platform::useConsole(&counting);
+    static int idle = 0;
+    idle = 0;
+    keyhook = [](KeyCode k) -> KeyCode {
+        if (k == 0) {
+            ++idle;
+            idlesleep = 10000;
+        }
+        return k;
+    };
+    const auto start = h.clock.monotonic_ms();
+    counting.pushPause(60000);
+    counting.pushKey('k');
+    EXPECT_EQ(getkey(), 'k');
+    EXPECT_EQ(h.clock.monotonic_ms() - start, 60000) << "the key ends the last sleep early";
+    EXPECT_GE(idle, 6);
+    EXPECT_LE(idle, 8) << "one idle call per ten seconds asked for, not one per tick";
+    EXPECT_LE(counting.asked, 10) << "a sleep that ends without input polls nothing";
+    platform::useConsole(&h.con);
+}
+
+TEST(Getkey, WhatIsDrawnGoesOutWholeUnlessDrawingTakesLong) {
+    Headless h;
+    // The first frame on a console: nothing is shown while it is being drawn.
+    scrfill(0xB2, 0x07);
+    scrfill(' ', 0x17);
+    EXPECT_EQ(h.con.presents, 0) << "a screen covered at once never goes out";
+    h.clock.advance_ms(150);
+    scrfill(' ', 0x1F);
+    EXPECT_EQ(h.con.presents, 1) << "drawing that takes long is shown as it goes";
+
+    // After a long sleep the answer to a key is drawn whole before it is shown.
+    static Headless* screen;
+    static int presentsWhileDrawing;
+    screen = &h;
+    presentsWhileDrawing = -1;
+    keyhook = [](KeyCode k) -> KeyCode {
+        if (k == 0) idlesleep = idleSleepMax;
+        if (k != 'k') return k;
+        const int before = screen->con.presents;
+        for (int i = 0; i < 10; ++i) scrfill(' ', std::uint8_t(i));
+        presentsWhileDrawing = screen->con.presents - before;
+        return 'q';
+    };
+    h.pause(30000);
+    h.key('k');
+    EXPECT_EQ(getkey(), 'q');
+    EXPECT_EQ(presentsWhileDrawing, 0);
+}
+
+TEST(Getkey, AHeldButtonIsPolledEveryTickWhateverTheHookAsks) {
+    Headless h;
+    seen.clear();
+    keyhook = [](KeyCode k) -> KeyCode {
+        if (k == 0) idlesleep = idleSleepMax;
+        return k;
+    };
+    hotreg(nullptr, nullptr, [](KeyCode k) -> KeyCode {
+        seen.push_back(k);
+        return k;
+    });
+    h.press(30, 12);
+    h.pause(300);
+    h.release(30, 12);
+    EXPECT_EQ(getkey(), mouseLeftClick);
+    const auto held = std::count(seen.begin(), seen.end(), mouseLeftHeld);
+    EXPECT_GE(held, 4);
+    EXPECT_LE(held, 7);
 }
 
 TEST(Getkey, HookCanSwallowAndReplaceKeys) {

@@ -46,7 +46,9 @@ TEST_F(VideoTest, DetectsTheDisplay) {
         EXPECT_EQ(videoMode, c.videoMode) << c.name;
         EXPECT_EQ(screenSegment, c.segment) << c.name;
         EXPECT_EQ(Palette == monochromePalette, c.monoPalette) << c.name;
-        if (!c.monoPalette) EXPECT_EQ(Palette, defaultColourPalette) << c.name;
+        if (!c.monoPalette) {
+            EXPECT_EQ(Palette, defaultColourPalette) << c.name;
+        }
     }
 }
 
