@@ -315,6 +315,7 @@ TEST_F(HelpTest, F1AsksForTheHighlightedMenuEntry) {
     passOn = main_key_hook;
     active_view = 'u';
     set_choose_entries();
+    set_today();  // as start-up does: the title clock's first tick must not see a new day
     struct Case {
         std::vector<KeyCode> keys;  // to the entry
         int levels;                 // menus open there (Esc for each)
