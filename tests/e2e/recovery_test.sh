@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Quitting by accident loses nothing: Ctrl-C asks the File Exit questions; SIGTERM and a
 # closed terminal (SIGHUP) with unsaved changes leave them in VNTRL.SAV beside the timer
-# file, which the next start offers.
+# file, which the next start offers; a save that meets a file-size limit fails and the
+# program goes on.
 #   bash tests/e2e/recovery_test.sh <build-dir>
 . "$(dirname "$0")/lib.sh" "$1"
 
@@ -93,5 +94,28 @@ wait_screen "TIMER EVENTS"
 [ -e "$dir/VNTRL.SAV" ] && fail "VNTRL.SAV kept after No"
 keys M-x
 [ "$(wait_exit)" = 0 ] || fail "exit status with nothing changed"
+
+step "a file-size limit fails the save, and the program goes on"
+before=$(md5sum <"$dir/VNTRL.TIM")
+app_prefix="ulimit -f 0;"
+start_app N
+wait_screen "TIMER EVENTS"
+keys M-n
+keys M-F2
+wait_screen "Save File To:"
+keys Enter
+wait_screen "File Open Error"
+keys Enter
+wait_gone "File Open Error"
+expect_row 2 "File: VNTRL"
+keys M-x
+wait_screen "CFG File Write Error"
+keys Enter
+wait_screen "Save Changes to File?"
+keys n
+[ "$(wait_exit)" = 1 ] || fail "exit status when the configuration could not be written"
+app_prefix=
+[ "$(md5sum <"$dir/VNTRL.TIM")" = "$before" ] || fail "VNTRL.TIM was changed"
+ls -A "$dir" | grep -q '^\.vantorel-' && fail "a temporary file was left"
 
 finish
