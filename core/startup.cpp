@@ -143,7 +143,9 @@ void start_up() {
 }
 
 void offer_recovery() {
+    // Without a stem (the first load was cancelled) there is no document to recover into.
     const std::string stem = current_file_stem();
+    if (!valid_timer_stem(stem)) return;
     const std::optional<std::string> records = read_recovery_file(stem);
     if (!records) return;
     const std::string question =
