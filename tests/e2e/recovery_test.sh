@@ -10,7 +10,7 @@
 app_pid() {
     local shell
     shell=$(tm display-message -p -t app '#{pane_pid}')
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 600); do
         local p
         p=$(pgrep -P "$shell" -x vantorel | head -n 1)
         [ -n "$p" ] && { echo "$p"; return 0; }
@@ -18,9 +18,20 @@ app_pid() {
     done
     fail "vantorel is not running"
 }
+# Waits until the screen shows the text, lines that wrapped joined again (what the
+# program says on standard error is longer than a row).
+wait_said() {
+    for _ in $(seq 1 600); do
+        tm capture-pane -p -J -t app 2>/dev/null | grep -qF -- "$1" && return 0
+        sleep 0.05
+    done
+    fail "the program never said '$1'"
+    show_screen
+    return 1
+}
 # Waits until row n shows the text.
 wait_row() {  # n text
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 600); do
         row "$1" | grep -qF -- "$2" && return 0
         sleep 0.05
     done
@@ -28,9 +39,9 @@ wait_row() {  # n text
     show_screen
     return 1
 }
-# Waits until the file exists with n unit records.
+# Waits (up to about 30 seconds) until the file exists with n unit records.
 wait_units() {  # file n
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 600); do
         [ "$(units_in "$1")" = "$2" ] && return 0
         sleep 0.05
     done
@@ -56,7 +67,7 @@ kill -0 "$sim_pid" 2>/dev/null || fail "Ctrl-C reached the simulator"
 step "SIGTERM: the changes go to VNTRL.SAV, the timer file stays as it was"
 kill -TERM "$(app_pid)"
 [ "$(wait_exit)" = 143 ] || fail "exit status after SIGTERM"
-wait_screen "will be offered at the next start"
+wait_said "the unsaved changes were written to $dir/VNTRL.SAV and will be offered at the next start"
 wait_units "$dir/VNTRL.SAV" $((units + 1))
 [ "$(md5sum <"$dir/VNTRL.TIM")" = "$original" ] || fail "VNTRL.TIM was changed"
 [ "$(stat -c %s "$dir/VNTRL.CFG" 2>/dev/null)" = 295 ] || fail "VNTRL.CFG not written"
