@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -90,12 +91,18 @@ int remove_stale_temp_files(const std::string& dir) {
     const std::string d = dir.empty() ? std::string(".") : dir;
     DIR* h = ::opendir(d.c_str());
     if (!h) return 0;
+    // Earlier builds named them ".vantorel-XXXXXX", without the PID: such a file is
+    // only taken for a leftover once no save could still be writing it.
+    constexpr time_t legacyAgeSeconds = 3600;
     while (dirent* e = ::readdir(h)) {
         const std::string_view name = e->d_name;
-        if (!is_stale_temp_name(name)) continue;
+        const bool legacy = name.size() == tempPrefix.size() + 6 && name.substr(0, tempPrefix.size()) == tempPrefix &&
+                            all_alnum(name.substr(tempPrefix.size()));
+        if (!legacy && !is_stale_temp_name(name)) continue;
         const std::string full = d + (d.back() == '/' ? "" : "/") + std::string(name);
         struct stat st{};
         if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (legacy && ::time(nullptr) - st.st_mtime < legacyAgeSeconds) continue;
         if (::unlink(full.c_str()) == 0) ++removed;
     }
     ::closedir(h);

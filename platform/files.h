@@ -63,8 +63,9 @@ int write_file_atomic(const std::string& path, std::string_view bytes,
 // Whether name is a temporary file of a save (".vantorel-PID-XXXXXX") whose process no
 // longer runs: what a save interrupted by a crash or a kill leaves behind.
 bool is_stale_temp_name(std::string_view name);
-// Removes such files from dir (regular files only, never another name); the number
-// removed. write_file_atomic does it in the directory it writes to.
+// Removes such files from dir (regular files only, never another name), and those of
+// earlier builds (".vantorel-XXXXXX") not touched for an hour; the number removed.
+// write_file_atomic does it in the directory it writes to.
 int remove_stale_temp_files(const std::string& dir);
 
 // dir + the name of an existing entry of dir equal to name ignoring case (an exact

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -161,11 +162,15 @@ TEST_F(Files, LeftoversOfInterruptedSavesAreRemovedAtTheNextSave) {
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process that is gone for sure
     const std::string dead = ".vantorel-" + std::to_string(child) + "-a1B2c3";
     const std::string alive = ".vantorel-" + std::to_string(::getppid()) + "-Zz9yX8";
+    // Names of an earlier build carry no PID: only an old one is a leftover.
+    const std::string legacyOld = ".vantorel-Old123", legacyRecent = ".vantorel-New456";
     const std::vector<std::string> kept = {
-        alive, ".vantorel-notes", ".vantorel-" + std::to_string(child) + "-abc", "vantorel-" + std::to_string(child) + "-a1B2c3",
-        ".vantorel-" + std::to_string(child) + "-a1B2c3.bak"};
-    put(dead, "half a file");
+        alive, legacyRecent, ".vantorel-notes", ".vantorel-" + std::to_string(child) + "-abc",
+        "vantorel-" + std::to_string(child) + "-a1B2c3", ".vantorel-" + std::to_string(child) + "-a1B2c3.bak"};
     for (const std::string& n : kept) put(n, "mine");
+    put(dead, "half a file");
+    put(legacyOld, "half a file");
+    fs::last_write_time(p(legacyOld), fs::last_write_time(p(legacyOld)) - std::chrono::hours(2));
     fs::create_directory(p(".vantorel-" + std::to_string(child) + "-dir123"));
 
     EXPECT_TRUE(platform::is_stale_temp_name(dead));
