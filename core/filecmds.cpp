@@ -9,6 +9,7 @@
 #include "core/records.h"
 #include "core/timerfile.h"
 #include "dialogs/filepicker.h"
+#include "dialogs/message.h"
 #include "platform/files.h"
 #include "tui/form.h"
 #include "tui/input.h"
@@ -42,8 +43,10 @@ bool choose_timer_file(std::string_view prompt, bool loading) {
     const std::string_view current = config.get(cfg::fileName);
     std::fill_n(text.begin(), stemWidth, ' ');
     std::copy_n(current.begin(), std::min<std::size_t>(current.size(), stemWidth), text.begin());
-    const bool blank = trim(std::string_view(text.data(), stemWidth)).empty();
-    if (blank || (!first && loading)) std::fill_n(text.begin(), stemWidth, '*');
+    // A stem that cannot name a file (wildcards, a path) is no stem: ask for one.
+    const bool unusable = !valid_timer_stem(trim(std::string_view(text.data(), stemWidth)));
+    if (unusable || (!first && loading)) std::fill_n(text.begin(), stemWidth, '*');
+    const std::array<char, stemWidth + 1> offered = text;
 
     if (text[0] == '*' || !first) {
         const std::string promptText(prompt);
@@ -51,8 +54,11 @@ bool choose_timer_file(std::string_view prompt, bool loading) {
         if (lastkey == keyEsc) return false;
     }
 
-    for (int i = 0; i < stemWidth; ++i)
-        text[std::size_t(i)] = char(std::toupper(static_cast<unsigned char>(text[std::size_t(i)])));
+    // Names the user types are upper case, as DOS made them; a stem offered unchanged
+    // keeps the case it has on disk.
+    if (text != offered)
+        for (int i = 0; i < stemWidth; ++i)
+            text[std::size_t(i)] = char(std::toupper(static_cast<unsigned char>(text[std::size_t(i)])));
     const std::string_view typed = trim(std::string_view(text.data(), stemWidth));
     std::string path = platform::program_dir() + (typed.empty() ? std::string("*") : std::string(typed));
     if (!pickfile(path, timerFileExtension, 1, 20, 0)) return false;
@@ -61,17 +67,21 @@ bool choose_timer_file(std::string_view prompt, bool loading) {
     // The directory part is dropped on purpose: timer files live in the program
     // directory. The "** END **" line gives a blank name, and a typed name may hold
     // characters no stem can have; neither names a file to use.
-    // A name picked from the list comes as stored on disk; stems are kept in upper case
-    // (files are found whatever their case), so "house.tim" and HOUSE are one document.
-    std::string stem(stem_of(path));
+    // A name picked from the list is kept as it is on disk, so that of HOUSE.TIM and
+    // house.tim the one picked is the one loaded and saved.
+    const std::string stem(stem_of(path));
     if (!valid_timer_stem(stem)) return false;
-    for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
     set_current_file_stem(stem);
     if (loading && !first) events_changed = 1;
     return true;
 }
 
 void file_load() {
+    if (!timer_file_first_time && file_changed) {
+        // Loading replaces the tables: changes not saved first would be gone.
+        if (askyesno("File Changed, Save before Load?", 1, 1) && !file_save()) return;
+        if (lastkey == keyEsc) return;
+    }
     const bool chosen = choose_timer_file(loadPrompt, true);
     timer_file_first_time = false;
     if (!chosen) return;
@@ -81,6 +91,12 @@ void file_load() {
 
 bool file_save() {
     if (!choose_timer_file(savePrompt, false)) return false;
+    // The tables hold nothing of a file refused as invalid: writing them over it would
+    // lose what it holds, so that takes a deliberate Yes.
+    if (timer_file_refused(current_file_stem()) && !askyesno(replaceInvalidQuestion, 0, 0)) {
+        lastkey = keyEsc;
+        return false;
+    }
     const bool saved = save_timer_file(current_file_stem());
     redraw = 1;
     return saved;

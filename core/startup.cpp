@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <ostream>
 
@@ -13,6 +14,7 @@
 #include "core/messages.h"
 #include "core/panes.h"
 #include "core/records.h"
+#include "core/timerfile.h"
 #include "cp290/clockset.h"
 #include "cp290/download.h"
 #include "cp290/instant.h"
@@ -77,6 +79,12 @@ std::string config_file_path() {
     return platform::resolve_name_nocase(platform::program_dir(), std::string(configFileName));
 }
 
+// Whether the configuration in memory came from VNTRL.CFG (or its absence): a damaged
+// file that ended the start-up is never overwritten by an emergency save.
+bool configurationLoaded = false;
+
+std::string file_name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 }  // namespace
 
 void install_hooks() {
@@ -89,7 +97,9 @@ void install_hooks() {
 }
 
 void load_configuration() {
-    load_config();
+    const ConfigStatus status = load_config();
+    // Only a record that was read (or defaulted for want of a file) may be written back.
+    configurationLoaded = status == ConfigStatus::ok || status == ConfigStatus::defaults;
     // A record last saved on a colour display gets monochrome attributes here; one
     // saved on this monochrome display keeps its own.
     int kind = displayKind;
@@ -125,33 +135,69 @@ void start_up() {
     wnselect(nullptr);
     scrfill(0xB2, Palette[roleBackground]);
     box3d = 1;
+    // What a save interrupted by a crash or a kill left in the program directory.
+    platform::remove_stale_temp_files(platform::program_dir());
     timer_file_first_time = true;
     file_load();
+    offer_recovery();
     testinterface();
     editor_hot_slot = hotreg(nullptr, nullptr, nullptr);
     main_hot_slot = hotreg(nullptr, nullptr, nullptr);
 }
 
-bool shutdown() {
+void offer_recovery() {
+    // Without a stem (the first load was cancelled) there is no document to recover into.
+    const std::string stem = current_file_stem();
+    if (!valid_timer_stem(stem)) return;
+    const std::optional<std::string> records = read_recovery_file(stem);
+    if (!records) return;
+    const std::string question =
+        "Unsaved Changes Kept in " + file_name_of(recovery_file_path(stem)) + ", Recover Them?";
+    if (askyesno(question, 1, 0)) recover_timer_records(stem, *records);
+    else discard_recovery_file(stem);
+    lastkey = 0;
+}
+
+namespace {
+
+ConfigStatus write_configuration() {
     core_waitmsg("Saving Configuration...");
     store_run_state();
     const ConfigStatus saved = write_config_file(config_file_path(), config);
     core_waitclose();
-    // Losing the settings is no reason to lose the tables as well: say so, and go on
-    // to the questions.
+    // Losing the settings is no reason to lose the tables as well: say so, and go on.
     if (saved != ConfigStatus::ok) showmsg(config_status_text(saved), Palette[roleErrors]);
+    return saved;
+}
+
+}  // namespace
+
+bool shutdown() {
+    ConfigStatus saved = write_configuration();
+    const ConfigRecord written = config;
     lastkey = 0;
 
+    bool going = true;
     if (file_changed && askyesno("Save Changes to File?", 1, 1)) {
         // A save that did not happen (cancelled prompt, no name, a write error) keeps
         // the program running: ending now would throw the changes away.
-        if (!file_save()) return false;
+        if (!file_save()) going = false;
     }
-    if (lastkey != keyEsc && events_changed && transfer_mode != 1) {
+    if (going && lastkey != keyEsc && events_changed && transfer_mode != 1) {
         if (askyesno("Transfer Changes to Interface?", 1, 1)) download();
     }
-    if (lastkey == keyEsc) return false;
+    if (lastkey == keyEsc) going = false;
+    // A save under another name or a download made by the questions changed the record
+    // written above: the next start must load that file and know of that download.
+    store_run_state();
+    if (config.bytes != written.bytes) {
+        const KeyCode answer = lastkey;
+        saved = write_configuration();
+        lastkey = answer;
+    }
+    if (!going) return false;
 
+    discard_recovered_file();
     exit_status = saved == ConfigStatus::ok ? 0 : 1;
     // The screen is left cleared in the attribute found at start, but not presented:
     // ending the terminal session gives the shell's own screen back, so blanks sent to
@@ -166,8 +212,28 @@ bool shutdown() {
     return true;
 }
 
+std::string emergency_save(int signal) {
+    // Nobody can answer a device error box now.
+    platform::set_device_error_hook(nullptr);
+    std::string said;
+    store_run_state();
+    if (configurationLoaded && write_config_file(config_file_path(), config) != ConfigStatus::ok)
+        said += "vantorel: the configuration could not be written to " + config_file_path() + "\n";
+    if (file_changed) {
+        const std::string path = recovery_file_path(current_file_stem());
+        const int err = save_recovery_file(current_file_stem());
+        const std::string why = "vantorel: ended by signal " + std::to_string(signal) + "; ";
+        if (err == 0)
+            said += why + "the unsaved changes were written to " + path + " and will be offered at the next start\n";
+        else
+            said += why + "the unsaved changes could not be written to " + path + ": " + std::strerror(err) + "\n";
+    }
+    return said;
+}
+
 int run_full_screen() {
     exit_status = 0;
+    platform::setendinghook(emergency_save);
     start_up();
     main_loop();
     return exit_status;

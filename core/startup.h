@@ -41,6 +41,17 @@ void start_up();
 // cancelled one of the questions: the program goes on as it was.
 bool shutdown();
 
+// At start-up, after the timer file is loaded: a recovery file left for the current
+// stem by a run that was ended by a signal is offered (Yes takes it as the changed
+// document, the timer file untouched; No removes it).
+void offer_recovery();
+
+// The program is being ended by a signal and cannot ask (the terminal was closed, the
+// system shuts down): the configuration is written as File Exit would, changed tables
+// go to the recovery file beside the timer file, and the text for standard error is
+// returned. Runs on the main line, never inside the signal handler.
+std::string emergency_save(int signal);
+
 // start_up, the main loop, and the exit status; the console must be installed.
 int run_full_screen();
 

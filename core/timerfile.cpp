@@ -1,6 +1,8 @@
 #include "core/timerfile.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "core/config.h"
@@ -26,20 +28,52 @@ std::string padded_stem(std::string_view stem) {
     return s;
 }
 
+// Files refused as "Invalid File" in this run: saving over one asks first, since the
+// tables hold nothing of what is in it.
+std::set<std::string> refusedFiles;
+
+// The stem whose recovery file was taken into the tables; it goes once the changes are
+// saved under that stem or given up.
+std::string recoveredStem;
+
+// program directory + stem + extension, as the file is named on disk: the name as
+// given, else one that differs only in the extension's case, else one that differs in
+// case anywhere. So HOUSE and house name HOUSE.TIM and house.tim when both exist, and
+// either finds the only one there is.
+std::string resolve_in_program_dir(std::string_view stem, std::string_view extension) {
+    const std::string& dir = platform::program_dir();
+    const std::string wanted = std::string(stem) + std::string(extension);
+    if (!valid_timer_stem(stem) || platform::file_exists(dir + wanted)) return dir + wanted;
+    std::string best;
+    int bestRank = 0;
+    for (const platform::DirEntry& e : platform::find_files(dir, wanted)) {
+        const int rank = e.name.compare(0, stem.size(), stem) == 0 ? 2 : 1;
+        if (rank > bestRank || (rank == bestRank && e.name < best)) {
+            best = e.name;
+            bestRank = rank;
+        }
+    }
+    return dir + (best.empty() ? wanted : best);
+}
+
 }  // namespace
 
 bool valid_timer_stem(std::string_view stem) {
     if (stem.empty() || stem.size() > 8 || stem == "." || stem == "..") return false;
     for (char c : stem) {
         const auto u = static_cast<unsigned char>(c);
-        if (u <= ' ' || u == 0x7F || c == '/' || c == '\\') return false;
+        // Wildcards would turn the name into a search of the directory.
+        if (u <= ' ' || u == 0x7F || c == '/' || c == '\\' || c == '*' || c == '?') return false;
     }
     return true;
 }
 
-std::string timer_file_path(std::string_view stem) {
-    return platform::resolve_name_nocase(platform::program_dir(),
-                                         std::string(stem) + std::string(timerFileExtension));
+std::string timer_file_path(std::string_view stem) { return resolve_in_program_dir(stem, timerFileExtension); }
+
+bool timer_file_refused(std::string_view stem) {
+    if (!valid_timer_stem(stem)) return false;
+    const std::string path = timer_file_path(stem);
+    return refusedFiles.count(path) != 0 && platform::file_exists(path);
 }
 
 EventRecord convert_version1_event(const EventRecord& v) {
@@ -93,8 +127,11 @@ TimerLoad load_timer_file(std::string_view stem) {
 
     // The length said how many records there are; the file may have shrunk since, and
     // only whole records are taken.
-    return load_timer_records(std::string_view(*bytes).substr(
+    const TimerLoad result = load_timer_records(std::string_view(*bytes).substr(
         0, std::min<std::size_t>(std::size_t(records), bytes->size() / recordSize) * recordSize));
+    if (result == TimerLoad::invalid) refusedFiles.insert(path);
+    else refusedFiles.erase(path);
+    return result;
 }
 
 TimerLoad load_timer_records(std::string_view bytes) {
@@ -122,12 +159,17 @@ TimerLoad load_timer_records(std::string_view bytes) {
         }
     }
     if (invalid) {
-        core_showmsg(invalidFile, roleErrors);
+        // Nothing of the file is held, so nothing is changed: the empty tables must not
+        // be offered for saving over it at exit.
         clear_tables();
         converted = false;
+        file_changed = 0;
     }
     relink_events();
-    if (invalid) return TimerLoad::invalid;
+    if (invalid) {
+        core_showmsg(invalidFile, roleErrors);
+        return TimerLoad::invalid;
+    }
     if (converted) {
         core_showmsg(convertedNote, roleMessages);
         return TimerLoad::converted;
@@ -149,11 +191,58 @@ bool save_timer_file(std::string_view stem) {
     core_waitmsg(" Saving File... ");
     const std::string bytes = timer_file_bytes();
 
-    const bool ok = valid_timer_stem(stem) &&
-                    platform::write_file_atomic(timer_file_path(stem), bytes) == 0;
-    if (ok) file_changed = 0;
-    else core_showmsg(fileOpenError, roleErrors);
+    const std::string path = valid_timer_stem(stem) ? timer_file_path(stem) : std::string();
+    const bool ok = !path.empty() && platform::write_file_atomic(path, bytes) == 0;
+    if (ok) {
+        file_changed = 0;
+        refusedFiles.erase(path);
+        if (!recoveredStem.empty() && recoveredStem == stem) discard_recovered_file();
+    } else {
+        core_showmsg(fileOpenError, roleErrors);
+    }
     redraw = 1;
     core_waitclose();
     return ok;
 }
+
+std::string recovery_file_path(std::string_view stem) {
+    return resolve_in_program_dir(valid_timer_stem(stem) ? stem : defaultTimerStem, recoveryExtension);
+}
+
+int save_recovery_file(std::string_view stem) {
+    return platform::write_file_atomic(recovery_file_path(stem), timer_file_bytes());
+}
+
+std::optional<std::string> read_recovery_file(std::string_view stem) {
+    const std::string path = recovery_file_path(stem);
+    if (platform::file_length(path) < std::int64_t(recordSize)) return std::nullopt;
+    auto bytes = platform::read_file(path, maxLoadableBytes);
+    if (!bytes) return std::nullopt;
+    bytes->resize(bytes->size() / recordSize * recordSize);
+    // Only what this program wrote is offered: whole unit and event records that fit.
+    int units = 0, events = 0;
+    for (std::size_t at = 0; at < bytes->size(); at += recordSize) {
+        const char kind = (*bytes)[at];
+        if (kind == 'u') ++units;
+        else if (kind == 'e') ++events;
+        else return std::nullopt;
+    }
+    if (units > maxRows || events > maxRows) return std::nullopt;
+    return bytes;
+}
+
+void recover_timer_records(std::string_view stem, std::string_view bytes) {
+    load_timer_records(bytes);
+    file_changed = 1;
+    events_changed = 1;
+    redraw = 1;
+    recoveredStem = std::string(stem);
+}
+
+void discard_recovered_file() {
+    if (recoveredStem.empty()) return;
+    ::platform::remove_file(recovery_file_path(recoveredStem));
+    recoveredStem.clear();
+}
+
+void discard_recovery_file(std::string_view stem) { platform::remove_file(recovery_file_path(stem)); }

@@ -4,6 +4,7 @@
 #ifndef VANTOREL_CORE_TIMERFILE_H
 #define VANTOREL_CORE_TIMERFILE_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,14 +12,21 @@
 
 inline constexpr std::string_view timerFileExtension = ".TIM";
 inline constexpr std::string_view defaultTimerStem = "VNTRL";
+// The tables of a run ended by a signal with unsaved changes: STEM.SAV beside STEM.TIM.
+inline constexpr std::string_view recoveryExtension = ".SAV";
 
 // Whether a stem can name a file in the program directory: 1 to 8 characters, no
-// blank, path separator or control character, not "." or "..".
+// blank, path separator, wildcard or control character, not "." or "..".
 bool valid_timer_stem(std::string_view stem);
 
-// program directory + stem + ".TIM"; an existing file whose name differs only in case
-// is used instead, as DOS users expect.
+// program directory + stem + ".TIM". A stem is used as it is on disk: an existing file
+// of exactly that stem wins, and only when there is none does one whose name differs
+// in case stand in for it, as DOS users expect.
 std::string timer_file_path(std::string_view stem);
+
+// Whether the file of this stem was refused as "Invalid File" in this run (and is still
+// there): a save over it must ask first.
+bool timer_file_refused(std::string_view stem);
 
 enum class TimerLoad {
     empty,      // missing or empty file: empty tables, nothing said
@@ -41,6 +49,22 @@ std::string timer_file_bytes();
 // Writes both tables; the previous file survives any failure, which shows
 // "File Open Error" and leaves file_changed as it was. Returns true on success.
 bool save_timer_file(std::string_view stem);
+
+// ---- recovery of the tables of a run that could not ask ----
+// program directory + stem + ".SAV" (an invalid stem gives the default stem's).
+std::string recovery_file_path(std::string_view stem);
+// Writes the tables there, never over the timer file. 0, or the errno of the failure.
+int save_recovery_file(std::string_view stem);
+// The records of the stem's recovery file when there is one that loads whole (only unit
+// and event records, no more than a table holds); nullopt otherwise.
+std::optional<std::string> read_recovery_file(std::string_view stem);
+// Takes those records as the tables of a changed document (file_changed and
+// events_changed set). The recovery file stays until the tables are saved under that
+// stem or discard_recovered_file gives the changes up.
+void recover_timer_records(std::string_view stem, std::string_view bytes);
+void discard_recovered_file();
+// Removes the stem's recovery file: the user declined it.
+void discard_recovery_file(std::string_view stem);
 
 // Version-1 event row to version 2 (level, unit flags, freeze, tag).
 EventRecord convert_version1_event(const EventRecord& v);

@@ -11,8 +11,9 @@
 
 namespace {
 
-// The message box's bar lives for the whole run: its highlight carries over from one
-// box to the next.
+// The message box's bar lives for the whole run, but every box opens on its own first
+// button: a highlight carried over from an earlier box turned a second Enter into that
+// box's answer ("No" to "Save Changes to File?" after an earlier No).
 constexpr int maxButtons = 6;
 std::array<KeyCode, maxButtons> boxCodes{};
 std::array<std::uint8_t, maxButtons> boxColumns{};
@@ -37,9 +38,7 @@ int msgbox(int placement, std::string_view message, std::initializer_list<MsgBut
         ++count;
     }
     boxBar.count = std::uint8_t(count);
-    // A highlight left on a button this box does not have would turn Enter into the
-    // code of the previous box's button.
-    if (boxBar.current < 1 || boxBar.current > count) boxBar.current = 1;
+    boxBar.current = 1;
 
     int width = 3;
     for (int i = 0; i < count; ++i) width += int(std::string_view(boxLabels[std::size_t(i)]).size()) + 3;

@@ -20,7 +20,7 @@ struct MsgButton {
 int askyesno(std::string_view message, int yesFirst, int withCancel);
 
 // The chosen button's code, 0 for Esc, -1 when the window could not be opened. At most
-// six buttons are used; the highlight carries over from the previous box.
+// six buttons are used; the box opens with its first button highlighted.
 int msgbox(int placement, std::string_view message, std::initializer_list<MsgButton> buttons);
 
 // The message over "Hit Any Key to Continue"; waits for any key.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -34,7 +37,77 @@ std::optional<std::string> read_fd_all(int fd, std::size_t max_bytes) {
 
 char fold(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 
+// Temporary files of a save are named ".vantorel-PID-XXXXXX": the PID tells whether the
+// save that made one is still running.
+constexpr std::string_view tempPrefix = ".vantorel-";
+
+bool all_digits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+bool all_alnum(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The process id in a temporary name of ours, or -1 when the name is not one.
+long temp_owner(std::string_view name) {
+    if (name.substr(0, tempPrefix.size()) != tempPrefix) return -1;
+    name.remove_prefix(tempPrefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 10) return -1;
+    const std::string_view pid = name.substr(0, dash), suffix = name.substr(dash + 1);
+    if (!all_digits(pid) || suffix.size() != 6 || !all_alnum(suffix)) return -1;
+    return std::strtol(std::string(pid).c_str(), nullptr, 10);
+}
+
+// A file-size limit (ulimit -f) would end the process with SIGXFSZ in the middle of a
+// save; ignored, the write fails with EFBIG and is reported like any failed write.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        struct sigaction ign{};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        sigaction(SIGXFSZ, &ign, &saved_);
+    }
+    ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &saved_, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction saved_{};
+};
+
 }  // namespace
+
+bool is_stale_temp_name(std::string_view name) {
+    const long pid = temp_owner(name);
+    if (pid <= 0) return false;
+    if (pid == long(::getpid())) return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+int remove_stale_temp_files(const std::string& dir) {
+    int removed = 0;
+    const std::string d = dir.empty() ? std::string(".") : dir;
+    DIR* h = ::opendir(d.c_str());
+    if (!h) return 0;
+    // Earlier builds named them ".vantorel-XXXXXX", without the PID: such a file is
+    // only taken for a leftover once no save could still be writing it.
+    constexpr time_t legacyAgeSeconds = 3600;
+    while (dirent* e = ::readdir(h)) {
+        const std::string_view name = e->d_name;
+        const bool legacy = name.size() == tempPrefix.size() + 6 && name.substr(0, tempPrefix.size()) == tempPrefix &&
+                            all_alnum(name.substr(tempPrefix.size()));
+        if (!legacy && !is_stale_temp_name(name)) continue;
+        const std::string full = d + (d.back() == '/' ? "" : "/") + std::string(name);
+        struct stat st{};
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (legacy && ::time(nullptr) - st.st_mtime < legacyAgeSeconds) continue;
+        if (::unlink(full.c_str()) == 0) ++removed;
+    }
+    ::closedir(h);
+    return removed;
+}
 
 void set_device_error_hook(DeviceErrorHook hook) { device_error_hook = hook; }
 
@@ -90,6 +163,12 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool remove_file(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
 bool is_directory(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -143,7 +222,9 @@ int write_file_once(const std::string& path, std::string_view bytes, WriteStage&
         stage = WriteStage::create;
         return errno;
     }
-    std::string tmp = dir_of(target) + ".vantorel-XXXXXX";
+    // What an interrupted save of an earlier run left here goes first.
+    remove_stale_temp_files(dir_of(target));
+    std::string tmp = dir_of(target) + std::string(tempPrefix) + std::to_string(::getpid()) + "-XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
         stage = WriteStage::create;
@@ -160,6 +241,7 @@ int write_file_once(const std::string& path, std::string_view bytes, WriteStage&
     }
     int err = 0;
     size_t done = 0;
+    const FileSizeSignalIgnored noSizeSignal;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {

@@ -35,6 +35,8 @@ int report_device_error(int err, bool writing, std::uint16_t deviceWord = 0);
 // Length in bytes; 0 when the file cannot be opened (as the callers expect).
 std::int64_t file_length(const std::string& path);
 bool file_exists(const std::string& path);
+// Removes a regular file (nothing else); false when there was none or it stayed.
+bool remove_file(const std::string& path);
 bool is_directory(const std::string& path);
 
 // Binary read of the whole file, or of its first max_bytes; nullopt when it cannot be
@@ -48,7 +50,8 @@ std::optional<std::string> read_text_file(const std::string& path);
 // file could not be created, or writing, flushing or renaming it failed.
 enum class WriteStage { none, create, write };
 
-// Writes the bytes to a temporary file in the same directory, checks every write, the
+// Writes the bytes to a temporary file in the same directory (a file-size limit fails
+// the write instead of ending the process), checks every write, the
 // flush and the close, then renames it over path (over the target of a symbolic link).
 // The old file is untouched on failure. Returns 0 on success, else the errno of the
 // first failure; failed_at (when given) tells which step it was. A device error goes to
@@ -56,6 +59,14 @@ enum class WriteStage { none, create, write };
 // the file was not written and saying otherwise would lose the user's data.
 int write_file_atomic(const std::string& path, std::string_view bytes,
                       WriteStage* failed_at = nullptr);
+
+// Whether name is a temporary file of a save (".vantorel-PID-XXXXXX") whose process no
+// longer runs: what a save interrupted by a crash or a kill leaves behind.
+bool is_stale_temp_name(std::string_view name);
+// Removes such files from dir (regular files only, never another name), and those of
+// earlier builds (".vantorel-XXXXXX") not touched for an hour; the number removed.
+// write_file_atomic does it in the directory it writes to.
+int remove_stale_temp_files(const std::string& dir);
 
 // dir + the name of an existing entry of dir equal to name ignoring case (an exact
 // match preferred), or dir + name when there is none.

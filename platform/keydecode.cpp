@@ -214,6 +214,9 @@ DecodedInput decodeinput(std::string_view bytes, int idleMs, std::span<const Key
     if (b >= 0x80) return utf8(bytes, idleMs);
     if (b == 0) return ignoredBytes(1);
     if (b == 0x7F) return keyEvent(8, 1);
+    // Ctrl-C is how a terminal program is left: here that is Alt-X, File Exit with its
+    // questions, so nothing unsaved is dropped.
+    if (b == 0x03) return keyEvent(altcode('X'), 1);
     if (b == '\n') return keyEvent(13, 1);
     return keyEvent(b, 1);
 }

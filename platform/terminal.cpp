@@ -97,6 +97,31 @@ void onFatalSignal(int sig) {
     errno = saved;
 }
 
+// A request to end that leaves time to save (the terminal closed, the system going
+// down): handled on the main line at the next wait for input, where the tables are whole.
+volatile sig_atomic_t endingSignal = 0;
+EndingHook endingHook = nullptr;
+bool endingNow = false;
+
+void onEnding(int sig) {
+    const int saved = errno;
+    if (endingSignal == 0) endingSignal = sig;
+    wakeMain();
+    errno = saved;
+}
+
+// SIGINT sent from outside (Ctrl-C itself arrives as a key): the way out the user
+// takes, with its questions, not an end without them.
+volatile sig_atomic_t interruptPending = 0;
+constexpr std::int16_t altX = 301;
+
+void onInterrupt(int) {
+    const int saved = errno;
+    interruptPending = 1;
+    wakeMain();
+    errno = saved;
+}
+
 void onStop(int) {
     const int saved = errno;
     if (S.active) leaveTerminal();
@@ -122,13 +147,25 @@ void onResize(int) {
     errno = saved;
 }
 
-constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals whose default would end the process at once: the ones that leave no time
+// restore the terminal and end as they would; the others end it in order.
+constexpr int fatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+constexpr int endingSignals[] = {SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPWR};
+// A write past the file-size limit or into a closed pipe fails with an error the
+// caller reports (the save, the printer); the signal would end the program instead.
+constexpr int ignoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 void installSignals() {
     struct sigaction sa{};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = onFatalSignal;
     for (int sig : fatalSignals) sigaction(sig, &sa, nullptr);
+    sa.sa_handler = onEnding;
+    for (int sig : endingSignals) sigaction(sig, &sa, nullptr);
+    sa.sa_handler = onInterrupt;
+    sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = SIG_IGN;
+    for (int sig : ignoredSignals) sigaction(sig, &sa, nullptr);
     sa.sa_handler = onStop;
     sigaction(SIGTSTP, &sa, nullptr);
     sa.sa_handler = onContinue;
@@ -140,9 +177,30 @@ void installSignals() {
 
 void removeSignals() {
     for (int sig : fatalSignals) signal(sig, SIG_DFL);
+    for (int sig : endingSignals) signal(sig, SIG_DFL);
+    for (int sig : ignoredSignals) signal(sig, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
     signal(SIGCONT, SIG_DFL);
     signal(SIGWINCH, SIG_DFL);
+}
+
+// The orderly end: the program's own save, the terminal given back, what the save has
+// to say on standard error, and the end the signal asked for (a nonzero status).
+void handleEnding() {
+    if (!endingSignal || endingNow) return;
+    endingNow = true;
+    const int sig = endingSignal;
+    const std::string said = endingHook ? endingHook(sig) : std::string();
+    terminalstop();
+    writeAll(2, said.data(), said.size());
+    signal(sig, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(sig);
+    std::_Exit(128 + sig);
 }
 
 std::string capability(const char* name) {
@@ -279,7 +337,7 @@ void handleSignals() {
 // Nothing is drawn outside the terminal: until it holds 80 x 25 it shows one line
 // asking for more room, and waits.
 void waitForRoom() {
-    while (S.active && tooSmall()) {
+    while (S.active && tooSmall() && !endingSignal) {
         erase();
         char msg[128];
         std::snprintf(msg, sizeof msg, "Please enlarge the terminal to at least %d x %d (it is %d x %d now)",
@@ -351,9 +409,10 @@ public:
 
     bool waitInput(int timeoutMs) override {
         if (!S.active) return false;
+        handleEnding();
         handleSignals();
         // Bytes already read may make an event; new ones make the poll below return.
-        if (decodable()) return true;
+        if (interruptPending || decodable()) return true;
         int wait = timeoutMs < 0 ? 0 : timeoutMs;
         if (!S.input.empty()) {
             const int left = escDelayMs - int(monotonic_ms() - S.lastByteMs);
@@ -362,14 +421,22 @@ public:
         pollfd p[2] = {{S.inFd, POLLIN, 0}, {S.wake[0], POLLIN, 0}};
         const int n = poll(p, 2, wait);
         if (n > 0 && (p[1].revents & POLLIN)) drainWake();
+        handleEnding();
         handleSignals();
         // A wait that timed out or was cut short by a signal has nothing to read.
         if (n > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) readAvailable();
-        return decodable();
+        return interruptPending || decodable();
     }
 
     bool nextEvent(InputEvent& event) override {
         if (!S.active) return false;
+        if (interruptPending) {
+            interruptPending = 0;
+            event = InputEvent{};
+            event.kind = InputEvent::key;
+            event.code = altX;
+            return true;
+        }
         readAvailable();
         while (!S.input.empty()) {
             const int idle = int(monotonic_ms() - S.lastByteMs);
@@ -456,13 +523,16 @@ bool terminalstart(int inFd, int outFd) {
     typeahead(-1);
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
-    // Ctrl-S, Ctrl-Q, Ctrl-V and Ctrl-O are keys here, not flow control or quoting;
-    // Ctrl-C and Ctrl-Z keep their signals.
+    // Ctrl-S, Ctrl-Q, Ctrl-V and Ctrl-O are keys here, not flow control or quoting.
+    // Ctrl-C is a key too: it asks the File Exit questions instead of dropping unsaved
+    // work (and, as no signal, it does not stop the other programs of the job either).
+    // Ctrl-Z and Ctrl-\ keep their signals.
     termios t{};
     tcgetattr(inFd, &t);
     t.c_iflag &= tcflag_t(~(IXON | IXOFF | ICRNL | INLCR | IGNCR));
     t.c_lflag &= tcflag_t(~(IEXTEN | ICANON | ECHO));
     t.c_lflag |= ISIG;
+    t.c_cc[VINTR] = _POSIX_VDISABLE;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(inFd, TCSANOW, &t);
@@ -476,6 +546,9 @@ bool terminalstart(int inFd, int outFd) {
     S.input.clear();
     S.lastValid = false;
     S.cursorVisibility = -1;
+    endingSignal = 0;
+    interruptPending = 0;
+    endingNow = false;
     S.active = true;
     erase();
     refresh();
@@ -512,6 +585,8 @@ void terminalstop() {
     ::close(S.wake[1]);
     S.wake[0] = S.wake[1] = -1;
 }
+
+void setendinghook(EndingHook hook) { endingHook = hook; }
 
 bool terminalactive() { return S.active; }
 const char* terminalerror() { return errorText.c_str(); }

@@ -1,5 +1,9 @@
 // The main screen on the headless console: its layout, the menu tree and the codes it
 // yields, the key hook, the File flows, dispatch, and the way out through File Exit.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +17,7 @@
 #include "core_fixture.h"
 #include "platform/console.h"
 #include "cp290/clockset.h"
+#include "cp290/serial.h"
 #include "support/headless.h"
 #include "tui/form.h"
 #include "tui/input.h"
@@ -425,17 +430,58 @@ TEST_F(MainScreen, PickingFromAnotherDirectoryUsesTheProgramDirectory) {
     EXPECT_EQ(unit_cursor.count, 2) << "the program directory's HOUSE.TIM";
 }
 
-TEST_F(MainScreen, APickedLowerCaseNameBecomesAnUpperCaseStem) {
-    write_bytes(dir.file("house.tim"), str(unit_row('A', " 1")));
+// HOUSE.TIM and house.tim are two documents: the one picked from the list is the one
+// loaded and saved, under the name it has on disk. A name the user types is upper case.
+TEST_F(MainScreen, APickedFileIsTheFileThatWasPicked) {
+    write_bytes(dir.file("HOUSE.TIM"), str(unit_row('A', " 1", "upper")));
+    write_bytes(dir.file("house.tim"), str(unit_row('B', " 2", "lower")) + str(unit_row('B', " 3")));
     config.set(cfg::fileName, "X");
-    config.set(cfg::lastDownloadFile, "HOUSE");
-    h.key(keyCtrlY);
-    h.text("*");
-    h.keys({keyEnter, keyEnter});
+    // The list sorts by bytes: HOUSE before house.
+    h.keys({keyEnter, keyDown, keyEnter});
+    file_load();
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(current_file_stem(), "house");
+    ASSERT_EQ(unit_cursor.count, 2);
+    EXPECT_EQ(field(unit_table[0], unitf::location).substr(0, 5), "lower");
+
+    // Saved under the name offered, unchanged: the same file.
+    set_units({unit_row('C', " 4", "saved")});
+    h.key(keyEnter);
+    ASSERT_TRUE(file_save());
+    EXPECT_EQ(read_bytes(dir.file("house.tim")), str(unit_table[0]));
+    EXPECT_EQ(read_bytes(dir.file("HOUSE.TIM")), str(unit_row('A', " 1", "upper")));
+
+    // At the next start the configured stem finds it again without asking.
+    timer_file_first_time = true;
+    file_load();
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(field(unit_table[0], unitf::location).substr(0, 5), "saved");
+
+    // Typed: upper case, HOUSE.TIM.
+    h.keys({keyCtrlY, 'h', 'o', 'u', 's', 'e', keyEnter});
     file_load();
     EXPECT_TRUE(allRead());
     EXPECT_EQ(current_file_stem(), "HOUSE");
-    EXPECT_EQ(unit_cursor.count, 1);
+    EXPECT_EQ(field(unit_table[0], unitf::location).substr(0, 5), "upper");
+}
+
+// A stem from VNTRL.CFG with wildcards would make the first load a directory search:
+// like the other stems that name no file, it is no stem, and start-up asks.
+TEST_F(MainScreen, AWildcardStemFromTheConfigurationIsAskedFor) {
+    write_timer("HOUSE", {unit_row('A', " 1")});
+    for (const char* stem : {"HO*", "H?USE", "*"}) {
+        config.set(cfg::fileName, stem);
+        apply_config();
+        timer_file_first_time = true;
+        std::vector<std::string> shots;
+        snapshot_into(shots, h);
+        h.key(keyF9);  // Esc in the prompt
+        file_load();
+        ASSERT_EQ(shots.size(), 1u) << stem;
+        EXPECT_NE(shots[0].find("File to Load: ********"), std::string::npos) << stem << "\n" << shots[0];
+        EXPECT_EQ(unit_cursor.count, 0) << stem;
+        EXPECT_TRUE(allRead()) << stem;
+    }
 }
 
 TEST_F(MainScreen, NothingUsableChosenCancels) {
@@ -496,6 +542,95 @@ TEST_F(MainScreen, AltF2SavesAtOnceAndShowsTheName) {
     EXPECT_EQ(main_key_hook(keyAltF2), 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("OTHER.TIM")));
     EXPECT_EQ(h.text(38, 2, 8), "OTHER   ");
+}
+
+TEST_F(MainScreen, LoadOffersToSaveAChangedFileFirst) {
+    write_timer("OTHER", {unit_row('B', " 1"), unit_row('B', " 2")});
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> keys;  // the question, then the save prompt, then the load prompt
+        bool loaded, saved;
+        bool saveFails = false;
+    };
+    const Case cases[] = {
+        {"cancel", {'c'}, false, false},
+        {"Esc", {keyEsc}, false, false},
+        {"no", {'n', keyCtrlY, 'o', 't', 'h', 'e', 'r', keyEnter}, true, false},
+        {"yes", {'y', keyEnter, keyCtrlY, 'o', 't', 'h', 'e', 'r', keyEnter}, true, true},
+        {"Esc in the save prompt", {'y', keyEsc}, false, false},
+        {"a save that fails", {'y', keyEnter}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.file("VNTRL.TIM"));
+        if (c.saveFails) std::filesystem::create_directory(dir.file("VNTRL.TIM"));
+        config.set(cfg::fileName, "VNTRL");
+        set_units({unit_row('A', " 1", "unsaved")});
+        file_changed = 1;
+        for (KeyCode k : c.keys) h.key(k);
+        dispatch_command("FL");
+        EXPECT_TRUE(allRead()) << c.name;
+        EXPECT_EQ(current_file_stem(), c.loaded ? "OTHER" : "VNTRL") << c.name;
+        EXPECT_EQ(unit_cursor.count, c.loaded ? 2 : 1) << c.name;
+        EXPECT_EQ(std::filesystem::is_regular_file(dir.file("VNTRL.TIM")), c.saved) << c.name;
+        if (c.saved) {
+            EXPECT_NE(read_bytes(dir.file("VNTRL.TIM")).find("unsaved"), std::string::npos);
+        }
+        EXPECT_EQ(wncount(), 0) << c.name;
+    }
+    // Nothing changed: no question, straight to the prompt.
+    file_changed = 0;
+    h.keys({keyCtrlY, 'v', 'n', 't', 'r', 'l', keyEnter});
+    dispatch_command("FL");
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(current_file_stem(), "VNTRL");
+}
+
+// A file refused as "Invalid File" leaves the document unchanged: the exit asks nothing
+// about it, and a save over it must be confirmed (No first: Enter keeps the file).
+TEST_F(MainScreen, AnInvalidFileIsNotReplacedUnasked) {
+    Record bad = blank_record();
+    Record v1 = event_row('A', "Y");
+    v1[61] = v1[62] = ' ';  // a version-1 event: converted before the damage is met
+    const std::string damaged = str(v1) + str(unit_row('A', " 1")) + str(bad);
+    write_bytes(dir.file("VNTRL.TIM"), damaged);
+    config.set(cfg::fileName, "VNTRL");
+    timer_file_first_time = true;
+    file_load();
+    ASSERT_FALSE(shown().empty());
+    EXPECT_EQ(shown().back().text, "Invalid File");
+    EXPECT_EQ(unit_cursor.count, 0);
+    EXPECT_EQ(file_changed, 0);
+
+    std::vector<std::string> shots;
+    snapshot_into(shots, h);
+    // Save, Enter on the name, and the question: F9 looks, then Enter is No.
+    h.keys({keyEnter, keyF9, keyEnter});
+    keyhook = [](KeyCode k) -> KeyCode {
+        if (k == keyF9) snapshots->push_back(snapshotScreen->dump());
+        return k == keyF9 ? 0 : k;
+    };
+    EXPECT_FALSE(file_save());
+    EXPECT_EQ(lastkey, keyEsc);
+    EXPECT_TRUE(allRead());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_NE(shots[0].find("Invalid File, Overwrite Anyway?"), std::string::npos) << shots[0];
+    EXPECT_LT(shots[0].find("No"), shots[0].find("Yes"));
+    EXPECT_EQ(read_bytes(dir.file("VNTRL.TIM")), damaged);
+
+    // From the exit too: the save question's Yes does not write it, and the program goes on.
+    keyhook = nullptr;
+    set_units({unit_row('B', " 2")});
+    file_changed = 1;
+    h.keys({'y', keyEnter, 'n'});
+    EXPECT_FALSE(shutdown());
+    EXPECT_TRUE(allRead());
+    EXPECT_EQ(read_bytes(dir.file("VNTRL.TIM")), damaged);
+
+    // A deliberate Yes replaces it.
+    h.keys({keyEnter, 'y'});
+    EXPECT_TRUE(file_save());
+    EXPECT_EQ(read_bytes(dir.file("VNTRL.TIM")), str(unit_table[0]));
+    EXPECT_EQ(wncount(), 0);
 }
 
 TEST_F(MainScreen, UploadOffersToSaveAChangedFileFirst) {
@@ -591,6 +726,68 @@ TEST_F(Exit, Questions) {
         EXPECT_EQ(std::filesystem::exists(dir.file("VNTRL.TIM")), c.saved) << c.name;
         EXPECT_EQ(wncount(), 0) << c.name;
     }
+}
+
+// Esc (or Cancel) at the save question means "not now": the transfer question must not
+// follow, whatever the flags say.
+TEST_F(Exit, EscAtTheSaveQuestionSkipsTheTransferQuestion) {
+    transfer_mode = 0;
+    config.set(cfg::fileName, "VNTRL");
+    for (KeyCode answer : {keyEsc, KeyCode('c')}) {
+        file_changed = events_changed = 1;
+        std::vector<std::string> shots;
+        snapshot_into(shots, h);
+        // Were the transfer question asked, F9 would find it on the screen.
+        h.keys({answer, keyF9});
+        EXPECT_FALSE(shutdown());
+        EXPECT_TRUE(shots.empty()) << shots[0];
+        EXPECT_FALSE(allRead()) << "the F9 was never read";
+        keyhook = nullptr;
+        platform::keyflush();
+        while (!h.scriptDone()) (void)getkey();
+        EXPECT_EQ(wncount(), 0);
+        EXPECT_EQ(file_changed, 1);
+    }
+}
+
+// What the questions change (a save under a new name, a download) reaches VNTRL.CFG:
+// otherwise the next start loads the old file and asks to transfer again.
+TEST_F(Exit, TheConfigurationIsWrittenAgainAfterTheQuestions) {
+    config.set(cfg::fileName, "VNTRL");
+    set_units({unit_row('A', " 1")});
+    file_changed = 1;
+    h.keys({'y', keyCtrlY, 'n', 'e', 'w', keyEnter});
+    EXPECT_TRUE(shutdown());
+    EXPECT_TRUE(allRead());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("NEW.TIM")));
+    ConfigRecord onDisk;
+    ASSERT_EQ(read_config_file(cfgPath(), onDisk), ConfigStatus::ok);
+    EXPECT_EQ(onDisk.get(cfg::fileName), "NEW     ");
+
+    // Cancelled after the save: the record is on disk all the same.
+    set_units({unit_row('A', " 2")});
+    file_changed = 1;
+    events_changed = 1;
+    transfer_mode = 0;
+    h.keys({'y', keyCtrlY, 'l', 'a', 't', 'e', 'r', keyEnter, 'c'});
+    EXPECT_FALSE(shutdown());
+    EXPECT_TRUE(allRead());
+    ASSERT_EQ(read_config_file(cfgPath(), onDisk), ConfigStatus::ok);
+    EXPECT_EQ(onDisk.get(cfg::fileName), "LATER   ");
+}
+
+TEST_F(Exit, TheSerialLinkIsClosed) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    setserdevice(::ptsname(master));
+    ASSERT_EQ(seropen('1', -1, 600, 'N', '8', '1'), 0);
+    ASSERT_EQ(serialport.isOpen, 1);
+    EXPECT_TRUE(shutdown());
+    EXPECT_EQ(serialport.isOpen, 0);
+    setserdevice("");
+    ::close(master);
 }
 
 TEST_F(Exit, AConfigurationThatCannotBeWrittenDoesNotCostTheTables) {

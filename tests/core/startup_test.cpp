@@ -1,9 +1,16 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <sstream>
 #include <string>
 
+#include "core/filecmds.h"
 #include "core/messages.h"
 #include "core/panes.h"
 #include "core/startup.h"
+#include "core/tableops.h"
+#include "core/timerfile.h"
 #include "core_fixture.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
@@ -135,7 +142,29 @@ protected:
         write_bytes(dir.file("VNTRL.CFG"),
                     std::string(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
     }
+    ConfigRecord config_naming(std::string_view stem) {
+        ConfigRecord c = default_config(CalendarDate{20, 26, 12, 10});
+        c.set(cfg::fileName, stem);
+        return c;
+    }
+    // start_up claims the hot-spot slots; give them back.
+    void release_slots() {
+        hotslots.fill(HotSlot{});
+        main_hot_slot = editor_hot_slot = -1;
+    }
+    std::string events_pane() {
+        wnselect(nullptr);
+        draw_units_pane();
+        draw_events_pane();
+        return h.dump();
+    }
 };
+
+EventRecord oneshot(int month, int day, bool tomorrow, std::string_view units) {
+    EventRecord e = event_row('A', units);
+    set_oneshot(e, CalendarDate{20, 26, std::int8_t(month), std::int8_t(day)}, tomorrow);
+    return e;
+}
 
 TEST_F(ScreenStartup, MonochromeDisplayAndAColourConfiguration) {
     setdisplayprobe(monochromeDisplay);
@@ -180,6 +209,157 @@ TEST_F(ScreenStartup, WithoutAConfigurationFile) {
     EXPECT_EQ(hotslots[std::size_t(editor_hot_slot)].state, 1);
     hotslots.fill(HotSlot{});
     main_hot_slot = editor_hot_slot = -1;
+}
+
+// Today is read after the configuration: its text is in the configured order, and the
+// one-shot events of today (not of the sun-calculation day, which the advance days
+// move) read "Today" and "Tomorrow" and survive the purge.
+TEST_F(ScreenStartup, TodayIsReadAfterTheConfiguration) {
+    h.clock.set(platform::DateTime{2026, 12, 10, 4, 9, 0, 0, 0});
+    transfer_mode = 1;
+    ConfigRecord c = config_naming("HOUSE");
+    c.set(cfg::dateOrder, std::uint8_t('D'));
+    c.set(cfg::dateSeparator, std::uint8_t('.'));
+    c.set(cfg::advanceDays, std::int16_t(3));
+    write_config(c);
+    write_bytes(dir.file("HOUSE.TIM"), str(oneshot(12, 10, false, "Y")) + str(oneshot(12, 10, true, " Y")) +
+                                           str(oneshot(12, 9, false, "  Y")));
+    start_up();
+    EXPECT_EQ(today_date, (CalendarDate{20, 26, 12, 10}));
+    EXPECT_EQ(std::string(today_text.data(), 8), "10.12.26");
+    EXPECT_EQ(today_weekday, 4);
+    active_view = 'e';
+    const std::string screen = events_pane();
+    EXPECT_NE(screen.find(" Today  "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Tomorrow"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("09.12"), std::string::npos) << "yesterday's, day first\n" << screen;
+
+    h.key('y');
+    purge_old_events();
+    EXPECT_TRUE(h.scriptDone());
+    ASSERT_EQ(event_cursor.count, 2);
+    EXPECT_TRUE(oneshot_set_on(event_table[0], today_date));
+    EXPECT_TRUE(oneshot_set_on(event_table[1], today_date));
+    release_slots();
+}
+
+// The event display columns of VNTRL.CFG reach the events pane through the
+// configuration load: the description at column 4 as wide as the location column
+// allows (25), the location at column 30 cut to the 10 columns left.
+TEST_F(ScreenStartup, EventDisplayColumnsComeFromTheConfiguration) {
+    transfer_mode = 1;
+    ConfigRecord c = config_naming("HOUSE");
+    c.set(cfg::eventDescriptionColumn, std::uint8_t(4));
+    c.set(cfg::eventLocationColumn, std::uint8_t(30));
+    write_config(c);
+    UnitRecord u = unit_row('A', " 3", "Front garden gate");
+    set_field(u, unitf::description, "Porch light over the door");
+    write_bytes(dir.file("HOUSE.TIM"), str(u) + str(event_row('A', "  Y")));
+    start_up();
+    active_view = 'e';
+    const std::string screen = events_pane();
+    // The event's row: the units pane above shows the unit's own row with both in full.
+    const std::size_t at = screen.find(" 3 Porch light over the door");
+    ASSERT_NE(at, std::string::npos) << screen;
+    const std::string row = screen.substr(at, screen.find('\n', at) - at);
+    EXPECT_NE(row.find("Front gard"), std::string::npos) << row;
+    EXPECT_EQ(row.find("Front garde"), std::string::npos) << row;
+    release_slots();
+}
+
+// A run ended by a signal left its changes in HOUSE.SAV: the next start offers them.
+TEST_F(ScreenStartup, TheRecoveryFileIsOffered) {
+    transfer_mode = 1;
+    const std::string onDisk = str(unit_row('A', " 1", "on disk"));
+    const std::string kept = str(unit_row('B', " 2", "kept")) + str(unit_row('B', " 3", "kept"));
+    struct Case {
+        KeyCode answer;
+        bool recovered;
+    } cases[] = {{'y', true}, {keyEnter, true}, {'n', false}};
+    for (const Case& k : cases) {
+        ConfigRecord c = config_naming("HOUSE");
+        c.set(cfg::lastDownloadFile, "HOUSE");
+        write_config(c);
+        write_bytes(dir.file("HOUSE.TIM"), onDisk);
+        write_bytes(dir.file("HOUSE.SAV"), kept);
+        file_changed = events_changed = 0;
+        std::vector<std::string> shots;
+        static std::vector<std::string>* into;
+        static Headless* screen;
+        into = &shots;
+        screen = &h;
+        keyhook = [](KeyCode key) -> KeyCode {
+            if (key == keyF9) into->push_back(screen->dump());
+            return key == keyF9 ? 0 : key;
+        };
+        h.keys({keyF9, k.answer});
+        start_up();
+        keyhook = nullptr;
+        EXPECT_TRUE(h.scriptDone());
+        ASSERT_EQ(shots.size(), 1u);
+        EXPECT_NE(shots[0].find("Unsaved Changes Kept in HOUSE.SAV, Recover Them?"), std::string::npos) << shots[0];
+        EXPECT_EQ(unit_cursor.count, k.recovered ? 2 : 1) << k.answer;
+        EXPECT_EQ(file_changed, k.recovered ? 1 : 0);
+        EXPECT_EQ(events_changed, k.recovered ? 1 : 0);
+        EXPECT_EQ(read_bytes(dir.file("HOUSE.TIM")), onDisk) << "the timer file is untouched";
+        EXPECT_EQ(std::filesystem::exists(dir.file("HOUSE.SAV")), k.recovered) << "No gives them up";
+        EXPECT_EQ(wncount(), 0);
+        discard_recovered_file();
+        release_slots();
+    }
+    // A damaged one is not offered, and left alone.
+    write_bytes(dir.file("HOUSE.SAV"), std::string(65, 'x'));
+    start_up();
+    EXPECT_EQ(unit_cursor.count, 1);
+    EXPECT_EQ(file_changed, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("HOUSE.SAV")));
+    release_slots();
+}
+
+// What a signal's end does before the terminal goes: the settings as File Exit writes
+// them, the changed tables beside the timer file, and a line for standard error.
+TEST_F(ScreenStartup, AnEndBySignalKeepsTheChanges) {
+    write_config(config_naming("HOUSE"));
+    load_configuration();
+    const std::string onDisk = str(unit_row('A', " 1", "on disk"));
+    write_bytes(dir.file("HOUSE.TIM"), onDisk);
+    set_units({unit_row('B', " 2", "changed")});
+    active_view = 'e';
+    file_changed = 1;
+    const std::string said = emergency_save(SIGHUP);
+    EXPECT_EQ(read_bytes(dir.file("HOUSE.SAV")), str(unit_table[0]));
+    EXPECT_EQ(read_bytes(dir.file("HOUSE.TIM")), onDisk);
+    EXPECT_NE(said.find(dir.file("HOUSE.SAV")), std::string::npos) << said;
+    EXPECT_NE(said.find("next start"), std::string::npos) << said;
+    ConfigRecord saved;
+    ASSERT_EQ(read_config_file(dir.file("VNTRL.CFG"), saved), ConfigStatus::ok);
+    EXPECT_EQ(saved.get(cfg::activeView), 'e');
+
+    // Nothing changed: nothing to keep, nothing to say.
+    std::filesystem::remove(dir.file("HOUSE.SAV"));
+    file_changed = 0;
+    EXPECT_EQ(emergency_save(SIGTERM), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("HOUSE.SAV")));
+
+    // A save that cannot be written says so.
+    file_changed = 1;
+    std::filesystem::create_directory(dir.file("HOUSE.SAV"));
+    EXPECT_NE(emergency_save(SIGTERM).find("could not be written"), std::string::npos);
+}
+
+TEST_F(ScreenStartup, LeftoversOfAnInterruptedSaveGoAtStartUp) {
+    transfer_mode = 1;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::_Exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string leftover = ".vantorel-" + std::to_string(child) + "-Ab12Cd";
+    write_bytes(dir.file(leftover), "half a file");
+    write_bytes(dir.file("notes.txt"), "mine");
+    start_up();
+    EXPECT_FALSE(std::filesystem::exists(dir.file(leftover)));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("notes.txt")));
+    release_slots();
 }
 
 TEST_F(ScreenStartup, HooksReachTheDialogsTheMouseAndTheDevice) {

@@ -155,6 +155,36 @@ TEST_F(TableOps, DeleteAsksAndMovesTheBarToTheNextRow) {
     }
 }
 
+// A delete is answered Yes or No: the question has no Cancel button, and C (which
+// would be Cancel elsewhere) neither closes it nor answers it.
+TEST_F(TableOps, TheDeleteQuestionHasNoCancelButton) {
+    static Headless* screen;
+    static std::string box;
+    screen = &h;
+    box.clear();
+    keyhook = [](KeyCode k) -> KeyCode {
+        if (k != keyF9) return k;
+        for (int y = 1; y <= 25; ++y)
+            if (screen->row(y).find("Delete") != std::string::npos) box = screen->row(y) + "\n" + screen->row(y + 2);
+        return 0;
+    };
+    for (char view : {'u', 'e'}) {
+        set_units({named('A', " 1", "a1")});
+        set_events({event_row('A', "Y")});
+        active_view = view;
+        active_cursor().current = 0;
+        h.keys({keyF9, 'c', keyTab, keyTab, keyEnter});
+        EXPECT_TRUE(delete_row()) << "two Tabs wrap back to Yes: there is no third button";
+        EXPECT_TRUE(h.scriptDone());
+        EXPECT_NE(box.find(view == 'u' ? "Delete Unit?" : "Delete Event?"), std::string::npos) << box;
+        EXPECT_NE(box.find("Yes"), std::string::npos) << box;
+        EXPECT_NE(box.find("No"), std::string::npos) << box;
+        EXPECT_EQ(box.find("Cancel"), std::string::npos) << box;
+        EXPECT_EQ(active_cursor().count, 0);
+    }
+    keyhook = nullptr;
+}
+
 TEST_F(TableOps, DeleteOnEndAsksNothing) {
     set_units({named('A', " 1", "a1")});
     unit_cursor.current = 1;

@@ -114,12 +114,50 @@ TEST_F(TimerFile, UnknownKindEmptiesBothTables) {
     EXPECT_EQ(shown()[0], (Shown{"Invalid File", roleErrors}));
 }
 
+// The conversion of a version-1 event before the damaged record marked the tables
+// changed; once refused, nothing of the file is held and nothing is changed, so the
+// exit does not offer the empty tables for saving over it.
 TEST_F(TimerFile, InvalidAfterAConversionForgetsIt) {
     Record bad = blank_record();
     write(str(v1_event("ON    ", "01", ' ')) + str(bad));
+    file_changed = 1;
     EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::invalid);
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0].text, "Invalid File");
+    EXPECT_EQ(file_changed, 0);
+    EXPECT_TRUE(timer_file_refused("VNTRL"));
+
+    // Too many rows of a kind is refused the same way.
+    std::string bytes;
+    for (int i = 0; i <= maxRows; ++i) bytes += str(v1_event("ON    ", "01", ' '));
+    write(bytes);
+    EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::invalid);
+    EXPECT_EQ(file_changed, 0);
+}
+
+TEST_F(TimerFile, ARefusedFileIsRememberedUntilItLoadsOrIsSaved) {
+    Record bad = blank_record();
+    write(str(unit_row('A', " 1")) + str(bad));
+    write_bytes(dir.file("OTHER.TIM"), str(unit_row('B', " 1")));
+    EXPECT_FALSE(timer_file_refused("VNTRL"));
+    load_timer_file("VNTRL");
+    EXPECT_TRUE(timer_file_refused("VNTRL"));
+    load_timer_file("OTHER");
+    EXPECT_TRUE(timer_file_refused("VNTRL")) << "loading another file does not make it ours";
+    EXPECT_FALSE(timer_file_refused("OTHER"));
+    ASSERT_TRUE(save_timer_file("VNTRL"));
+    EXPECT_FALSE(timer_file_refused("VNTRL")) << "what is there now was written by us";
+
+    write(str(bad));
+    load_timer_file("VNTRL");
+    EXPECT_TRUE(timer_file_refused("VNTRL"));
+    write(str(unit_row('A', " 1")));  // mended by hand, then loaded again
+    load_timer_file("VNTRL");
+    EXPECT_FALSE(timer_file_refused("VNTRL"));
+    write(str(bad));
+    load_timer_file("VNTRL");
+    std::filesystem::remove(path());
+    EXPECT_FALSE(timer_file_refused("VNTRL")) << "nothing left to lose";
 }
 
 TEST_F(TimerFile, FullTablesLoadAndOneRowMoreIsRefused) {
@@ -165,6 +203,28 @@ TEST_F(TimerFile, NamesAreFoundWhateverTheirCase) {
     EXPECT_EQ(unit_cursor.count, 1);
     ASSERT_TRUE(save_timer_file("HOUSE"));
     EXPECT_EQ(dir.names(), std::vector<std::string>{"house.tim"}) << "no second file beside it";
+}
+
+// Two files whose names differ only in case are two documents: each stem reaches its
+// own, whichever the directory lists first.
+TEST_F(TimerFile, AStemReachesTheFileOfExactlyThatName) {
+    write_bytes(dir.file("HOUSE.TIM"), str(unit_row('A', " 1", "upper")));
+    write_bytes(dir.file("house.tim"), str(unit_row('B', " 2", "lower")));
+    write_bytes(dir.file("House.tim"), str(unit_row('C', " 3", "mixed")));
+    struct Case {
+        const char* stem;
+        const char* file;
+    } cases[] = {{"HOUSE", "HOUSE.TIM"}, {"house", "house.tim"}, {"House", "House.tim"}, {"hOUSE", "HOUSE.TIM"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(timer_file_path(c.stem), dir.file(c.file)) << c.stem;
+        load_timer_file(c.stem);
+        EXPECT_EQ(str(unit_table[0]), read_bytes(dir.file(c.file))) << c.stem;
+    }
+    set_units({unit_row('D', " 4", "saved")});
+    ASSERT_TRUE(save_timer_file("house"));
+    EXPECT_EQ(read_bytes(dir.file("house.tim")), str(unit_table[0]));
+    EXPECT_NE(read_bytes(dir.file("HOUSE.TIM")).find("upper"), std::string::npos);
+    EXPECT_EQ(dir.names().size(), 3u);
 }
 
 TEST_F(TimerFile, SaveWritesUnitsThenEventsAndRoundTrips) {
@@ -216,7 +276,7 @@ TEST_F(TimerFile, SaveIntoAMissingDirectoryFails) {
 }
 
 TEST_F(TimerFile, NamesThatLeaveTheDirectoryAreRefused) {
-    for (std::string_view stem : {"../X", "..", "", "A B", "TOOLONGNAME", "a\\b"}) {
+    for (std::string_view stem : {"../X", "..", "", "A B", "TOOLONGNAME", "a\\b", "*", "HO?SE", "*.*"}) {
         shown().clear();
         EXPECT_EQ(load_timer_file(stem), TimerLoad::openError) << stem;
         EXPECT_FALSE(save_timer_file(stem)) << stem;
@@ -225,6 +285,69 @@ TEST_F(TimerFile, NamesThatLeaveTheDirectoryAreRefused) {
     EXPECT_TRUE(dir.names().empty());
     EXPECT_TRUE(valid_timer_stem("VNTRL"));
     EXPECT_TRUE(valid_timer_stem("A_1-2"));
+}
+
+// ---- the recovery file of a run ended by a signal ----
+
+TEST_F(TimerFile, RecoveryFileRoundTripsBesideTheTimerFile) {
+    write(str(unit_row('A', " 1", "on disk")));
+    set_units({unit_row('B', " 2", "changed")});
+    set_events({event_row('B', " Y")});
+    ASSERT_EQ(save_recovery_file("VNTRL"), 0);
+    EXPECT_EQ(recovery_file_path("VNTRL"), dir.file("VNTRL.SAV"));
+    EXPECT_EQ(read_bytes(path()), str(unit_row('A', " 1", "on disk"))) << "never over the timer file";
+    const auto records = read_recovery_file("VNTRL");
+    ASSERT_TRUE(records.has_value());
+    EXPECT_EQ(*records, str(unit_table[0]) + str(event_table[0]));
+
+    clear_tables();
+    file_changed = events_changed = 0;
+    recover_timer_records("VNTRL", *records);
+    EXPECT_EQ(unit_cursor.count, 1);
+    EXPECT_EQ(event_cursor.count, 1);
+    EXPECT_EQ(event_unit_link[0], 0);
+    EXPECT_EQ(file_changed, 1) << "a changed document, not the file on disk";
+    EXPECT_EQ(events_changed, 1);
+
+    // It stays until the changes are saved under that stem.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("VNTRL.SAV")));
+    ASSERT_TRUE(save_timer_file("OTHER"));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("VNTRL.SAV")));
+    ASSERT_TRUE(save_timer_file("VNTRL"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.SAV")));
+
+    // Or until they are given up.
+    ASSERT_EQ(save_recovery_file("VNTRL"), 0);
+    recover_timer_records("VNTRL", *read_recovery_file("VNTRL"));
+    discard_recovered_file();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.SAV")));
+}
+
+TEST_F(TimerFile, OnlyARecoveryFileThatLoadsWholeIsOffered) {
+    Record bad = blank_record();
+    std::string full;
+    for (int i = 0; i <= maxRows; ++i) full += str(unit_row('A', " 1"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool offered;
+    } cases[] = {
+        {"none", "", false},
+        {"empty", "", false},
+        {"shorter than a record", std::string(64, 'u'), false},
+        {"an unknown record", str(unit_row('A', " 1")) + str(bad), false},
+        {"a 256th unit", full, false},
+        {"units and events with a fragment", str(unit_row('A', " 1")) + str(event_row('A', "Y")) + "xx", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.file("VNTRL.SAV"));
+        if (std::string_view(c.name) != "none") write_bytes(dir.file("VNTRL.SAV"), c.bytes);
+        EXPECT_EQ(read_recovery_file("VNTRL").has_value(), c.offered) << c.name;
+    }
+    EXPECT_EQ(read_recovery_file("VNTRL")->size(), 2 * recordSize);
+    EXPECT_EQ(recovery_file_path("*"), dir.file("VNTRL.SAV")) << "no usable stem: the default one";
+    discard_recovery_file("VNTRL");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.SAV")));
 }
 
 }  // namespace

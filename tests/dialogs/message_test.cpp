@@ -23,11 +23,6 @@ KeyCode snapshot(KeyCode k) {
 class DialogTest : public ::testing::Test {
 protected:
     Headless h;
-    void SetUp() override {
-        // Leave the message box's highlight on its first button, whatever ran before.
-        h.key('Y');
-        askyesno("Reset?", 1, 0);
-    }
     void TearDown() override {
         keyhook = nullptr;
         look = nullptr;
@@ -50,10 +45,10 @@ TEST_F(DialogTest, AskyesnoAnswers) {
         {"enter on the first button", 1, 0, {keyEnter}, 1, 'Y'},
         {"enter with No first", 0, 0, {keyEnter}, 0, 'N'},
         {"cancel by letter", 1, 1, {'c'}, 0, keyEsc},
-        {"enter on cancel, highlighted by the last box", 1, 1, {keyEnter}, 0, keyEsc},
-        {"cancel by tabbing to it", 1, 1, {keyTab, keyTab, keyTab, keyEnter}, 0, keyEsc},
+        {"cancel by Enter on it", 1, 1, {keyLeft, keyEnter}, 0, keyEsc},
+        {"enter after a box closed on Cancel is the first button", 1, 1, {keyEnter}, 1, 'Y'},
+        {"cancel by tabbing to it", 1, 1, {keyTab, keyTab, keyEnter}, 0, keyEsc},
         {"other keys wait", 1, 0, {'x', keyF1, 'y'}, 1, 'Y'},
-        {"y", 1, 0, {'y'}, 1, 'Y'},  // puts the highlight back on the first button
     };
     for (const auto& c : cases) {
         h.keys(c.keys);
@@ -64,12 +59,22 @@ TEST_F(DialogTest, AskyesnoAnswers) {
     }
 }
 
-TEST_F(DialogTest, HighlightCarriesOverToTheNextBox) {
-    h.keys({keyTab, 'n'});
-    askyesno("First?", 1, 0);
-    h.key(keyEnter);
-    EXPECT_EQ(askyesno("Second?", 1, 0), 0);
+// A box closed with its second button highlighted leaves nothing behind: the next box
+// (the exit's "Save Changes to File?" after an earlier No) answers Enter with its own
+// first button.
+TEST_F(DialogTest, EveryBoxStartsOnItsOwnFirstButton) {
+    h.keys({keyTab, keyEnter});
+    EXPECT_EQ(askyesno("First?", 1, 1), 0);
     EXPECT_EQ(lastkey, 'N');
+    h.key(keyEnter);
+    EXPECT_EQ(askyesno("Save Changes to File?", 1, 1), 1);
+    EXPECT_EQ(lastkey, 'Y');
+    h.keys({keyTab, keyEnter});
+    EXPECT_EQ(askyesno("Third?", 0, 0), 1) << "No first: Tab moved to Yes";
+    h.key(keyEnter);
+    EXPECT_EQ(askyesno("Replace?", 0, 0), 0) << "No first stays No first";
+    EXPECT_EQ(lastkey, 'N');
+    EXPECT_TRUE(h.scriptDone());
 }
 
 TEST_F(DialogTest, BoxIsSizedByButtonsOrMessage) {

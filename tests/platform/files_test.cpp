@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,60 @@ TEST_F(Files, FailedAtomicWriteLeavesTheOldFile) {
     EXPECT_NE(platform::write_file_atomic(p("D.TIM"), "x", &stage), 0);
     EXPECT_EQ(stage, platform::WriteStage::write);
     EXPECT_TRUE(fs::is_directory(p("D.TIM")));
+}
+
+// With the file-size signal at its default (as in a batch run), a save that meets the
+// limit fails as a write error and the process lives on to report it.
+TEST_F(Files, FileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
+    put("A.TIM", "precious");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit r{};
+            getrlimit(RLIMIT_FSIZE, &r);
+            r.rlim_cur = 4;
+            setrlimit(RLIMIT_FSIZE, &r);
+            platform::WriteStage stage{};
+            const int err = platform::write_file_atomic(p("A.TIM"), "much longer contents", &stage);
+            std::_Exit(err == EFBIG && stage == platform::WriteStage::write ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(get("A.TIM"), "precious");
+    EXPECT_EQ(names(), std::vector<std::string>{"A.TIM"});
+}
+
+// A save cut short by a crash or a kill leaves its temporary file; the next save in that
+// directory removes it, and nothing else: not a save still running in another process,
+// not a user's file that merely looks alike.
+TEST_F(Files, LeftoversOfInterruptedSavesAreRemovedAtTheNextSave) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::_Exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process that is gone for sure
+    const std::string dead = ".vantorel-" + std::to_string(child) + "-a1B2c3";
+    const std::string alive = ".vantorel-" + std::to_string(::getppid()) + "-Zz9yX8";
+    // Names of an earlier build carry no PID: only an old one is a leftover.
+    const std::string legacyOld = ".vantorel-Old123", legacyRecent = ".vantorel-New456";
+    const std::vector<std::string> kept = {
+        alive, legacyRecent, ".vantorel-notes", ".vantorel-" + std::to_string(child) + "-abc",
+        "vantorel-" + std::to_string(child) + "-a1B2c3", ".vantorel-" + std::to_string(child) + "-a1B2c3.bak"};
+    for (const std::string& n : kept) put(n, "mine");
+    put(dead, "half a file");
+    put(legacyOld, "half a file");
+    fs::last_write_time(p(legacyOld), fs::last_write_time(p(legacyOld)) - std::chrono::hours(2));
+    fs::create_directory(p(".vantorel-" + std::to_string(child) + "-dir123"));
+
+    EXPECT_TRUE(platform::is_stale_temp_name(dead));
+    EXPECT_FALSE(platform::is_stale_temp_name(alive));
+    EXPECT_FALSE(platform::is_stale_temp_name(".vantorel-" + std::to_string(::getpid()) + "-a1B2c3"));
+
+    ASSERT_EQ(platform::write_file_atomic(p("A.TIM"), "new"), 0);
+    std::vector<std::string> expected = kept;
+    expected.push_back("A.TIM");
+    expected.push_back(".vantorel-" + std::to_string(child) + "-dir123");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(get(alive), "mine");
 }
 
 // A write-protected file is not replaced, even though its directory would allow the

@@ -120,21 +120,4 @@ TEST_F(TerminalTest, StopGivesTheTerminalBack) {
     EXPECT_FALSE(platform::terminalactive());
 }
 
-TEST_F(TerminalTest, TerminationSignalRestoresTheTerminal) {
-    setenv("TERM", "xterm-256color", 1);
-    ASSERT_TRUE(pty.open(25, 80));
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        EXPECT_EXIT(
-            {
-                platform::terminalstart(pty.slave, pty.slave);
-                platform::flushscreen();
-                std::raise(sig);
-            },
-            testing::KilledBySignal(sig), "");
-        EXPECT_TRUE(pty.slaveInShellMode()) << sig;
-        const std::string out = pty.drain(200);
-        EXPECT_NE(out.find("\x1b[?1000l"), std::string::npos) << sig;
-    }
-}
-
 }  // namespace
