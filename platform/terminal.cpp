@@ -1,5 +1,5 @@
 // The ncursesw presenter and the terminal's input. Only this file knows about curses,
-// termios and signals.
+// termios and signals (termcheck.cpp asks terminfo alone, before curses starts).
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -24,6 +24,8 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/termcheck.h"
+#include "platform/typeahead.h"
 
 namespace platform {
 namespace {
@@ -276,10 +278,22 @@ void handleSignals() {
     if (resizePending) handleResize();
 }
 
+void readAvailable();
+
+// Input typed at a screen the user could not see: dropped, never acted on.
+void dropInput() {
+    readAvailable();
+    S.input.clear();
+}
+
 // Nothing is drawn outside the terminal: until it holds 80 x 25 it shows one line
-// asking for more room, and waits.
+// asking for more room, and waits. Keys typed meanwhile were typed without the screen
+// they would act on (the next dialog, unseen): they are dropped, up to the moment the
+// screen is shown again.
 void waitForRoom() {
+    bool waited = false;
     while (S.active && tooSmall()) {
+        waited = true;
         erase();
         char msg[128];
         std::snprintf(msg, sizeof msg, "Please enlarge the terminal to at least %d x %d (it is %d x %d now)",
@@ -288,13 +302,15 @@ void waitForRoom() {
         curs_set(0);
         S.cursorVisibility = 0;
         refresh();
-        pollfd p{S.wake[0], POLLIN, 0};
-        poll(&p, 1, 1000);
+        pollfd p[2] = {{S.wake[0], POLLIN, 0}, {S.inFd, POLLIN, 0}};
+        poll(p, 2, 1000);
         drainWake();
+        dropInput();
         handleSignals();
         // Some terminals resize without a signal reaching us (a stopped job, a pipe).
         handleResize();
     }
+    if (waited && S.active) dropInput();
 }
 
 void readAvailable() {
@@ -319,6 +335,8 @@ public:
     void present(const TextScreen& screen) override {
         if (!S.active) return;
         handleSignals();
+        // Typed blind at the screen this present replaces.
+        if (blindpresent()) dropInput();
         if (tooSmall()) waitForRoom();
         if (!S.lastValid) erase();
         for (int r = 0; r < screen.rows; ++r)
@@ -352,6 +370,7 @@ public:
     bool waitInput(int timeoutMs) override {
         if (!S.active) return false;
         handleSignals();
+        if (dropUnseen()) return false;
         readAvailable();
         if (decodable()) return true;
         int wait = timeoutMs < 0 ? 0 : timeoutMs;
@@ -369,6 +388,8 @@ public:
 
     bool nextEvent(InputEvent& event) override {
         if (!S.active) return false;
+        handleSignals();
+        if (dropUnseen()) return false;
         readAvailable();
         while (!S.input.empty()) {
             const int idle = int(monotonic_ms() - S.lastByteMs);
@@ -386,6 +407,15 @@ public:
     void restore() override { terminalstop(); }
 
 private:
+    // Drops what was typed blind (see platform/typeahead.h) and all input while the
+    // terminal is too small to show the screen. True when the caller should read
+    // nothing now: the next present asks for room and waits for it.
+    static bool dropUnseen() {
+        if (blindread()) dropInput();
+        if (!tooSmall()) return false;
+        dropInput();
+        return true;
+    }
     static bool decodable() {
         if (S.input.empty()) return false;
         const int idle = int(monotonic_ms() - S.lastByteMs);
@@ -408,6 +438,11 @@ bool utf8Locale() {
 
 void atExit() { terminalstop(); }
 
+std::string termName() {
+    const char* term = std::getenv("TERM");
+    return term ? term : "";
+}
+
 }  // namespace
 
 bool terminalstart(int inFd, int outFd) {
@@ -423,6 +458,10 @@ bool terminalstart(int inFd, int outFd) {
         errorText = "Cannot read the terminal settings.";
         return false;
     }
+    if (!termaddressable(outFd)) {
+        errorText = "Cannot use the terminal (TERM=" + termName() + "): it cannot place the cursor.";
+        return false;
+    }
     S.utf8 = utf8Locale();
     if (pipe2(S.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
         errorText = "Cannot create a pipe.";
@@ -434,8 +473,7 @@ bool terminalstart(int inFd, int outFd) {
     S.in = fdopen(dup(inFd), "r");
     S.screen = S.out && S.in ? newterm(nullptr, S.out, S.in) : nullptr;
     if (!S.screen) {
-        const char* term = std::getenv("TERM");
-        errorText = std::string("Cannot use the terminal (TERM=") + (term ? term : "") + ").";
+        errorText = "Cannot use the terminal (TERM=" + termName() + ").";
         if (S.out) std::fclose(S.out);
         if (S.in) std::fclose(S.in);
         S.out = S.in = nullptr;
@@ -473,6 +511,7 @@ bool terminalstart(int inFd, int outFd) {
     S.leaveSeq = std::string(S.mouse ? mouseOff : "") + capability("sgr0") + capability("cnorm") + capability("rmcup");
     S.resumeSeq = capability("smcup") + (S.mouse ? mouseOn : "");
     S.input.clear();
+    blindreset();
     S.lastValid = false;
     S.cursorVisibility = -1;
     S.active = true;
