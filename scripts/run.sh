@@ -46,6 +46,9 @@ done
 setsid "$build/cp290sim" --state="$demo/cp290sim.state" --log="$demo/cp290sim.log" \
   --path-file="$demo/cp290sim.pty" </dev/null >/dev/null 2>"$demo/cp290sim.err" &
 sim=$!
+# Until vantorel takes over (exec runs no trap), leaving here stops the simulator.
+trap 'kill "$sim" 2>/dev/null' EXIT
+trap 'exit 130' INT TERM HUP
 for _ in $(seq 1 100); do
   [ -s "$demo/cp290sim.pty" ] && break
   kill -0 "$sim" 2>/dev/null || break
@@ -53,7 +56,6 @@ for _ in $(seq 1 100); do
 done
 if [ ! -s "$demo/cp290sim.pty" ]; then
   cat "$demo/cp290sim.err" >&2
-  kill "$sim" 2>/dev/null || true
   echo "run.sh: the CP290 simulator did not start" >&2
   exit 1
 fi
