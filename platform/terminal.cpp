@@ -1,5 +1,5 @@
 // The ncursesw presenter and the terminal's input. Only this file knows about curses,
-// termios and signals (termcheck.cpp asks terminfo alone, before curses starts).
+// termios and signals.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -24,7 +24,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
-#include "platform/termcheck.h"
 #include "platform/typeahead.h"
 
 namespace platform {
@@ -438,6 +437,13 @@ bool utf8Locale() {
 
 void atExit() { terminalstop(); }
 
+// A terminal that cannot put the cursor on a given cell (TERM=dumb, a printing
+// terminal) would show the screen as lines scrolling past.
+bool cursorAddressable() {
+    const std::string cup = capability("cup");
+    return !cup.empty() && tigetflag("hc") <= 0;
+}
+
 std::string termName() {
     const char* term = std::getenv("TERM");
     return term ? term : "";
@@ -458,10 +464,6 @@ bool terminalstart(int inFd, int outFd) {
         errorText = "Cannot read the terminal settings.";
         return false;
     }
-    if (!termaddressable(outFd)) {
-        errorText = "Cannot use the terminal (TERM=" + termName() + "): it cannot place the cursor.";
-        return false;
-    }
     S.utf8 = utf8Locale();
     if (pipe2(S.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
         errorText = "Cannot create a pipe.";
@@ -472,8 +474,14 @@ bool terminalstart(int inFd, int outFd) {
     S.out = fdopen(dup(outFd), "w");
     S.in = fdopen(dup(inFd), "r");
     S.screen = S.out && S.in ? newterm(nullptr, S.out, S.in) : nullptr;
+    errorText = "Cannot use the terminal (TERM=" + termName() + ").";
+    if (S.screen && !cursorAddressable()) {
+        // Nothing has been sent yet; the screen goes without endwin, which would.
+        delscreen(S.screen);
+        S.screen = nullptr;
+        errorText = "Cannot use the terminal (TERM=" + termName() + "): it cannot place the cursor.";
+    }
     if (!S.screen) {
-        errorText = "Cannot use the terminal (TERM=" + termName() + ").";
         if (S.out) std::fclose(S.out);
         if (S.in) std::fclose(S.in);
         S.out = S.in = nullptr;
