@@ -241,17 +241,22 @@ KeyCode pane_key(KeyCode key) {
     TableCursor& c = active_cursor();
     c.window = live(c.window);
     KeyCode apply = key;
+    int flags = pickSelect | pickDrawOnly;
     if (key == mouseLeftClick) {
         if (!click_in_active_pane()) return key;
         const WindowRect in = wninterior(c.window);
-        c.current = std::int16_t(c.top + (mouseRow - in.top));
+        const std::int16_t clicked = std::int16_t(c.top + (mouseRow - in.top));
+        // The pick list only repaints the row it was on when it moves the bar itself;
+        // a bar put there by hand needs every row drawn, or the old bar stays.
+        if (clicked != c.current) flags |= pickRedraw;
+        c.current = clicked;
         apply = 0;
     }
     Window* const entry = currentWindow;
     wnselect(nullptr);
     wgotoxy(paneColumn, (units_active() || zoomed ? paneTitleRow : eventsTitleRow) + 3);
     lastkey = apply;
-    picklist(c, pickSelect | pickDrawOnly);
+    picklist(c, flags);
     wnselect(live(entry));
     lastkey = key;
     mark_event_units(0);

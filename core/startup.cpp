@@ -61,10 +61,11 @@ void dialog_waitclose() {
 }
 
 // The pointer goes away for a CP290 exchange and comes back after it, but only if it
-// was there before.
+// was there before. The screen goes out first: the exchange may block on the line.
 bool pointerHiddenForLink = false;
 void link_pointer(bool visible) {
     if (!visible) {
+        platform::flushscreen();
         if (mouseShown) {
             mouse(2);
             pointerHiddenForLink = true;

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "platform/console.h"
+#include "platform/typeahead.h"
 #include "tui/button.h"
 #include "tui/input.h"
 #include "tui/screen.h"
@@ -24,6 +26,10 @@ ButtonBar boxBar{0, 1, 3, boxCodes.data(), boxColumns.data(), boxRows.data(), bo
 constexpr std::string_view hitAnyKey = "Hit Any Key to Continue";
 
 int progressNext = 2;  // the column the wait window's bar continues from
+
+// The last wait window opened: while it is open, keys typed are typed blind.
+Window* waitBox = nullptr;
+bool waiting() { return waitBox && wnexists(waitBox); }
 
 }  // namespace
 
@@ -98,6 +104,10 @@ void showmsg(std::string_view message, std::uint8_t attr) {
     hotslots = saved;
 }
 
+// The caller blocks on the serial line (or the disk) as soon as this returns, with no
+// input wait to show the screen: the box and each step of its bar go to the terminal
+// here, or the user would look at the previous screen (a question already answered)
+// for as long as the work takes.
 Window* waitmsg(int percent, std::string_view message) {
     Window* win = currentWindow;
     const bool opened = !message.empty();
@@ -107,8 +117,13 @@ Window* waitmsg(int percent, std::string_view message) {
         setcursor(0, 0);
         wputs(message, 2, 1, 0, Palette[roleBoxWaitPrompt]);
         progressNext = 2;
+        waitBox = win;
+        platform::blindbegin(waiting);
     }
-    if (percent < 0 || !win) return win;
+    if (percent < 0 || !win) {
+        if (opened) platform::flushscreen();
+        return win;
+    }
     percent = std::min(percent, 100);
     const std::int16_t w = std::int16_t(win->x2 - win->x1 - 1);
     const std::int16_t a = std::int16_t(percent * w / 100 + 1);
@@ -116,6 +131,7 @@ Window* waitmsg(int percent, std::string_view message) {
     const int last = std::min<int>(opened ? w + 1 : a, w);
     const std::uint8_t ch = opened ? 0xB1 : 0xDB;
     for (int col = progressNext; col <= last; ++col) wputc(ch, col, 2, Palette[roleProgressBar]);
+    if (opened || last >= progressNext) platform::flushscreen();
     progressNext = a + 1;
     return win;
 }

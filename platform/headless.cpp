@@ -4,12 +4,30 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "platform/typeahead.h"
 
 namespace platform {
 
-void HeadlessConsole::present(const TextScreen&) { ++presents; }
+// A blind stretch left pending by an earlier console must not eat this one's script.
+HeadlessConsole::HeadlessConsole() { blindreset(); }
+HeadlessConsole::~HeadlessConsole() { blindreset(); }
+
+void HeadlessConsole::present(const TextScreen& screen) {
+    if (blindpresent()) dropReady();
+    ++presents;
+    shown = screen;
+}
+
+// The test scripts input at a moment of the run: after a blind stretch's work it types
+// at the screen that follows, while what became ready during the work was typed blind.
+void HeadlessConsole::typedNow() {
+    if (!blindended()) return;
+    dropReady();
+    blindreset();
+}
 
 void HeadlessConsole::pushKey(std::int16_t code) {
+    typedNow();
     Scripted s;
     s.event.kind = InputEvent::key;
     s.event.code = code;
@@ -17,6 +35,7 @@ void HeadlessConsole::pushKey(std::int16_t code) {
 }
 
 void HeadlessConsole::pushMouse(MouseEvent::Action action, int button, int column, int row) {
+    typedNow();
     Scripted s;
     s.event.kind = InputEvent::mouse;
     s.event.pointer = MouseEvent{action, button, column, row};
@@ -24,6 +43,7 @@ void HeadlessConsole::pushMouse(MouseEvent::Action action, int button, int colum
 }
 
 void HeadlessConsole::pushPause(int ms) {
+    typedNow();
     Scripted s;
     s.pauseMs = ms > 0 ? ms : 0;
     script.push_back(s);
@@ -42,7 +62,13 @@ bool HeadlessConsole::ready() {
     return !script.empty();
 }
 
+// Events that became ready while the program worked blind were typed blind.
+void HeadlessConsole::dropReady() {
+    while (ready()) script.pop_front();
+}
+
 bool HeadlessConsole::waitInput(int timeoutMs) {
+    if (blindread()) dropReady();
     if (ready()) return true;
     if (script.empty()) {
         ++starvedWaits;
@@ -61,6 +87,7 @@ bool HeadlessConsole::waitInput(int timeoutMs) {
 }
 
 bool HeadlessConsole::nextEvent(InputEvent& event) {
+    if (blindread()) dropReady();
     if (!ready()) return false;
     event = script.front().event;
     script.pop_front();

@@ -1,7 +1,8 @@
 // The headless backend: a console with no terminal behind it. Input comes from a
 // script of keys, mouse events and pauses; the screen stays in screenBuffer, where tests
 // read it. Pauses run on the platform clock, so with a ManualClock installed nothing
-// really waits.
+// really waits. Keys that become ready while the program works blind (see
+// platform/typeahead.h) are dropped like a terminal's.
 #ifndef VANTOREL_PLATFORM_HEADLESS_H
 #define VANTOREL_PLATFORM_HEADLESS_H
 
@@ -14,6 +15,11 @@ namespace platform {
 
 class HeadlessConsole : public Console {
 public:
+    HeadlessConsole();
+    ~HeadlessConsole() override;
+    HeadlessConsole(const HeadlessConsole&) = delete;
+    HeadlessConsole& operator=(const HeadlessConsole&) = delete;
+
     void present(const TextScreen& screen) override;
     void bell() override { ++bells; }
     bool colour() const override { return colourDisplay; }
@@ -31,6 +37,8 @@ public:
     bool mousePresent = true;
     int bells = 0;
     int presents = 0;
+    // The screen as the last present showed it: what a user would see on the terminal.
+    TextScreen shown;
     // Waits with an empty script before the console gives up: a program waiting for
     // input the test never scripted is a test fault, so it is reported and aborted
     // instead of hanging. 0 waits for ever.
@@ -45,6 +53,8 @@ private:
     std::deque<Scripted> script;
     std::int64_t readyAt = -1;  // monotonic ms at which a pending pause ends
     bool ready();
+    void dropReady();
+    void typedNow();
 };
 
 }  // namespace platform

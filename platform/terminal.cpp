@@ -24,6 +24,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/typeahead.h"
 
 namespace platform {
 namespace {
@@ -334,10 +335,22 @@ void handleSignals() {
     if (resizePending) handleResize();
 }
 
+void readAvailable();
+
+// Input typed at a screen the user could not see: dropped, never acted on.
+void dropInput() {
+    readAvailable();
+    S.input.clear();
+}
+
 // Nothing is drawn outside the terminal: until it holds 80 x 25 it shows one line
-// asking for more room, and waits.
+// asking for more room, and waits. Keys typed meanwhile were typed without the screen
+// they would act on (the next dialog, unseen): they are dropped, up to the moment the
+// screen is shown again.
 void waitForRoom() {
+    bool waited = false;
     while (S.active && tooSmall() && !endingSignal) {
+        waited = true;
         erase();
         char msg[128];
         std::snprintf(msg, sizeof msg, "Please enlarge the terminal to at least %d x %d (it is %d x %d now)",
@@ -346,13 +359,15 @@ void waitForRoom() {
         curs_set(0);
         S.cursorVisibility = 0;
         refresh();
-        pollfd p{S.wake[0], POLLIN, 0};
-        poll(&p, 1, 1000);
+        pollfd p[2] = {{S.wake[0], POLLIN, 0}, {S.inFd, POLLIN, 0}};
+        poll(p, 2, 1000);
         drainWake();
+        dropInput();
         handleSignals();
         // Some terminals resize without a signal reaching us (a stopped job, a pipe).
         handleResize();
     }
+    if (waited && S.active) dropInput();
 }
 
 void readAvailable() {
@@ -377,6 +392,8 @@ public:
     void present(const TextScreen& screen) override {
         if (!S.active) return;
         handleSignals();
+        // Typed blind at the screen this present replaces.
+        if (blindpresent()) dropInput();
         if (tooSmall()) waitForRoom();
         if (!S.lastValid) erase();
         for (int r = 0; r < screen.rows; ++r)
@@ -411,6 +428,7 @@ public:
         if (!S.active) return false;
         handleEnding();
         handleSignals();
+        if (dropUnseen()) return false;
         // Bytes already read may make an event; new ones make the poll below return.
         if (interruptPending || decodable()) return true;
         int wait = timeoutMs < 0 ? 0 : timeoutMs;
@@ -430,6 +448,9 @@ public:
 
     bool nextEvent(InputEvent& event) override {
         if (!S.active) return false;
+        handleSignals();
+        if (dropUnseen()) return false;
+        // An interrupt from outside is the exit key once the screen can be seen.
         if (interruptPending) {
             interruptPending = 0;
             event = InputEvent{};
@@ -454,6 +475,15 @@ public:
     void restore() override { terminalstop(); }
 
 private:
+    // Drops what was typed blind (see platform/typeahead.h) and all input while the
+    // terminal is too small to show the screen. True when the caller should read
+    // nothing now: the next present asks for room and waits for it.
+    static bool dropUnseen() {
+        if (blindread()) dropInput();
+        if (!tooSmall()) return false;
+        dropInput();
+        return true;
+    }
     static bool decodable() {
         if (S.input.empty()) return false;
         const int idle = int(monotonic_ms() - S.lastByteMs);
@@ -475,6 +505,18 @@ bool utf8Locale() {
 }
 
 void atExit() { terminalstop(); }
+
+// A terminal that cannot put the cursor on a given cell (TERM=dumb, a printing
+// terminal) would show the screen as lines scrolling past.
+bool cursorAddressable() {
+    const std::string cup = capability("cup");
+    return !cup.empty() && tigetflag("hc") <= 0;
+}
+
+std::string termName() {
+    const char* term = std::getenv("TERM");
+    return term ? term : "";
+}
 
 }  // namespace
 
@@ -501,9 +543,14 @@ bool terminalstart(int inFd, int outFd) {
     S.out = fdopen(dup(outFd), "w");
     S.in = fdopen(dup(inFd), "r");
     S.screen = S.out && S.in ? newterm(nullptr, S.out, S.in) : nullptr;
+    errorText = "Cannot use the terminal (TERM=" + termName() + ").";
+    if (S.screen && !cursorAddressable()) {
+        // Nothing has been sent yet; the screen goes without endwin, which would.
+        delscreen(S.screen);
+        S.screen = nullptr;
+        errorText = "Cannot use the terminal (TERM=" + termName() + "): it cannot place the cursor.";
+    }
     if (!S.screen) {
-        const char* term = std::getenv("TERM");
-        errorText = std::string("Cannot use the terminal (TERM=") + (term ? term : "") + ").";
         if (S.out) std::fclose(S.out);
         if (S.in) std::fclose(S.in);
         S.out = S.in = nullptr;
@@ -544,6 +591,7 @@ bool terminalstart(int inFd, int outFd) {
     S.leaveSeq = std::string(S.mouse ? mouseOff : "") + capability("sgr0") + capability("cnorm") + capability("rmcup");
     S.resumeSeq = capability("smcup") + (S.mouse ? mouseOn : "");
     S.input.clear();
+    blindreset();
     S.lastValid = false;
     S.cursorVisibility = -1;
     endingSignal = 0;

@@ -27,8 +27,10 @@ struct TerminalStats {
 };
 
 // Starts the terminal session on the terminal of inFd/outFd (standard input and output
-// by default) and installs it as the console. False when there is no usable terminal;
-// the message for the user is then in terminalerror(). Does nothing while running.
+// by default) and installs it as the console. False when there is no usable terminal
+// (none, one terminfo does not know, one that cannot place the cursor such as
+// TERM=dumb); the message for the user is then in terminalerror(), and nothing was
+// sent to the terminal. Does nothing while running.
 bool terminalstart(int inFd = 0, int outFd = 1);
 // Ends the session and gives the terminal back (also done at exit and by restore()).
 void terminalstop();

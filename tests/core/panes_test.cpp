@@ -213,11 +213,22 @@ TEST_F(Panes, KeysAndClicks) {
         EXPECT_EQ(event_cursor.top, c.top) << c.key;
     }
 
-    // A click on a row of the active pane moves the bar there.
+    // A click on a row of the active pane moves the bar there, and only there: the row
+    // it left is drawn plain again.
+    auto barRows = [&](int first, int last) {
+        std::string rows;
+        for (int y = first; y <= last; ++y)
+            if (h.attr(40, y) == Palette[rolePicklistBar]) rows += std::to_string(y) + " ";
+        return rows;
+    };
+    EXPECT_EQ(barRows(19, 24), "24 ");
     h.click(40, 21);
     EXPECT_EQ(pane_key(getkey()), mouseLeftClick);
     EXPECT_EQ(event_cursor.current, 6);
-    EXPECT_EQ(h.attr(40, 21), Palette[rolePicklistBar]);
+    EXPECT_EQ(barRows(19, 24), "21 ");
+    h.click(40, 21);  // on the bar already: nothing moves
+    EXPECT_EQ(pane_key(getkey()), mouseLeftClick);
+    EXPECT_EQ(barRows(19, 24), "21 ");
 
     // A click on the other pane asks for the switch.
     h.click(40, 10);
@@ -231,6 +242,18 @@ TEST_F(Panes, KeysAndClicks) {
     h.click(40, 12);
     EXPECT_EQ(pane_key(getkey()), mouseLeftClick);
     EXPECT_EQ(event_cursor.current, event_cursor.top + 3);
+    EXPECT_EQ(barRows(9, 24), "12 ");
+
+    // The units pane: a click below the rows in use puts the bar on "<End>".
+    zoomed = 0;
+    active_view = 'u';
+    scrfill(' ', 7);
+    draw();
+    EXPECT_EQ(barRows(9, 14), "9 ");
+    h.click(40, 14);
+    EXPECT_EQ(pane_key(getkey()), mouseLeftClick);
+    EXPECT_EQ(unit_cursor.current, 3);
+    EXPECT_EQ(barRows(9, 14), "12 ");
 }
 
 TEST_F(Panes, ActivePaneBindsTheMainHotSpotSlot) {

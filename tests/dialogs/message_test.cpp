@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialogs/message.h"
+#include "platform/console.h"
 #include "support/headless.h"
 #include "tui/input.h"
 #include "tui/screen.h"
@@ -177,6 +178,59 @@ TEST_F(DialogTest, WaitWindowProgressBar) {
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(wninterior(plain).bottom, wninterior(plain).top);
     wnclose(plain, nullptr);
+}
+
+// The caller of a wait box blocks right after it (no input wait to show the screen), so
+// the box and each new step of its bar must already be on the terminal.
+TEST_F(DialogTest, WaitBoxIsOnTheTerminalBeforeTheWork) {
+    auto onTerminal = [&] { return h.con.shown.cells == platform::screenBuffer.cells; };
+    Window* plain = waitmsg(-1, "Uploading Events From Interface...");
+    EXPECT_TRUE(onTerminal());
+    wnclose(plain, nullptr);
+
+    Window* bar = waitmsg(0, "Downloading to Interface...");
+    EXPECT_TRUE(onTerminal());
+    waitmsg(50);
+    EXPECT_TRUE(onTerminal());
+    const int presents = h.con.presents;
+    waitmsg(50);
+    EXPECT_EQ(h.con.presents, presents) << "nothing new drawn, nothing to send";
+    wnclose(bar, nullptr);
+}
+
+// Keys typed while the box is up were typed without seeing what comes next: dropped.
+// Keys typed before it opened, or once the screen after the work is shown (as a
+// present during the work's last drawing may show it before any key is read), were
+// typed at a screen the user saw: kept.
+TEST_F(DialogTest, KeysTypedWhileAWaitBoxIsUpAreDropped) {
+    enum When { duringWork, beforeBox, afterScreenShown };
+    struct Case {
+        const char* name;
+        When n;  // when the 'n' is typed; an Enter is always typed during the work
+    } cases[] = {{"during the work", duringWork},
+                 {"before the box", beforeBox},
+                 {"after the screen that follows is shown", afterScreenShown}};
+    for (const Case& c : cases) {
+        if (c.n == beforeBox) h.key('n');
+        h.pause(100);
+        h.key(keyEnter);  // would choose Yes, the first button
+        h.pause(c.n == afterScreenShown ? 500 : 5000);
+        if (c.n != beforeBox) h.key('n');
+        Window* w = waitmsg(-1, "Uploading Events From Interface...");
+        h.clock.advance_ms(2000);  // the transfer
+        wnclose(w, nullptr);
+        if (c.n == afterScreenShown) {
+            platform::flushscreen();
+            h.clock.advance_ms(1000);
+        }
+        EXPECT_EQ(askyesno("Save Changes to File?", 1, 0), 0) << c.name;
+        EXPECT_EQ(lastkey, 'N') << c.name;
+        if (c.n == beforeBox) {
+            h.key('y');
+            askyesno("Reset?", 1, 0);
+        }
+        EXPECT_TRUE(h.scriptDone()) << c.name;
+    }
 }
 
 }  // namespace

@@ -3,8 +3,34 @@
 # build directory as $1; it cleans everything up on exit.
 #
 #   . "$(dirname "$0")/lib.sh" "$1"
-#   demo_dir; start_sim; start_app; wait_screen "Testing Interface"; keys Enter
+#   demo_dir; start_sim; start_app
+#   wait_screen "Testing Interface"; keys Enter
 #   ...; finish
+#
+# The machines that run these tests are shared and often busy: a step may take seconds
+# that takes milliseconds on a quiet machine. So no step sleeps a fixed time and no step
+# reads the screen once: every check polls for its condition until a deadline
+# ($E2E_TIMEOUT seconds, 30 by default), and only then fails, showing the screen.
+#   wait_screen TEXT        the screen shows TEXT
+#   wait_gone TEXT          the screen does not show TEXT (also the way to say "not
+#                           shown": a frame still being drawn cannot fail it)
+#   wait_row N TEXT         row N (1-based) shows TEXT; expect_row is the same
+#   wait_lines TEXT N       exactly N rows show TEXT
+#   wait_file FILE TEXT     FILE holds TEXT (the simulator's log, a saved timer file)
+#   wait_eq WHAT WANT CMD.. the output of CMD... is WANT (fails with WHAT and the value)
+#   wait_exit               vantorel has ended; prints its exit status
+# Rules that keep a test steady:
+# - Wait for the screen a key is meant for before sending it, and after a command
+#   wait for its result on the screen or in a file, not just for its box to go: a box
+#   may not be drawn yet when the test looks.
+# - Keys typed while a wait box is up (a transfer, a save) are dropped by the program
+#   as typed blind. Before the next key, wait for evidence that the work is done (the
+#   simulator's log, the file) and then for its box to be gone (wait_gone).
+# - Files written by a running process (the simulator's log and state) are checked
+#   with wait_file or wait_eq, never read once.
+# Other helpers: demo_dir, start_sim/stop_sim, start_app (vantorel), start_pane (any
+# command line), keys, screen, row, show_screen, sim_slots, units_in, events_in,
+# to_main_screen, fail, step, finish.
 set -u
 build=${1:?usage: <script> <build-dir>}
 vantorel=$build/vantorel
@@ -15,13 +41,18 @@ for p in "$vantorel" "$cp290sim"; do
 done
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 
+timeout_s=${E2E_TIMEOUT:-30}
 sock=vantorel-e2e-$$-$RANDOM
 work=$(mktemp -d)
 dir=$work/prog
 mkdir -p "$dir"
 socket_path=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock
 sim_pid=
+app=
+apps=0
+cleanup_hook=  # a script's own clean-up, run first
 cleanup() {
+    [ -n "$cleanup_hook" ] && "$cleanup_hook"
     tmux -L "$sock" kill-server >/dev/null 2>&1
     rm -f "$socket_path"
     if [ -n "$sim_pid" ]; then
@@ -38,46 +69,80 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 step() { echo "-- $*"; }
 
-screen() { tm capture-pane -p -t app 2>/dev/null; }
-show_screen() { screen | sed 's/^/  | /'; }
-
-# Waits until the screen shows the text, up to about 10 seconds.
-wait_screen() {
-    for _ in $(seq 1 200); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.05
+# The server lives for the whole script on a session of its own: a server whose last
+# session is killed exits, and a client that comes while it is exiting fails ("server
+# exited unexpectedly").
+server_up() {
+    local end=$((SECONDS + timeout_s))
+    while [ "$SECONDS" -lt "$end" ]; do
+        tm has-session -t keep 2>/dev/null && return 0
+        tm new-session -d -s keep -x 80 -y 25 "exec sleep 100000" 2>/dev/null
+        sleep 0.1
     done
+    echo "FAIL: the tmux server did not start"
+    exit 1
+}
+server_up
+
+screen() { tm capture-pane -p -t "$app" 2>/dev/null; }
+show_screen() { screen | sed 's/^/  | /'; }
+# Row n (1-based) of the screen.
+row() { screen | sed -n "${1}p"; }
+
+# Polls `check ARGS` until it succeeds or the deadline passes; 1 on time-out.
+poll() {
+    local end=$((SECONDS + timeout_s))
+    while :; do
+        "$@" && return 0
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.1
+    done
+}
+shows() { screen | grep -qF -- "$1"; }
+hides() { ! screen | grep -qF -- "$1"; }
+row_shows() { row "$1" | grep -qF -- "$2"; }
+lines_show() { [ "$(screen | grep -cF -- "$1")" = "$2" ]; }
+file_holds() { grep -qF -- "$2" "$1" 2>/dev/null; }
+
+wait_screen() {
+    poll shows "$1" && return 0
     fail "screen never showed '$1'"
     show_screen
     return 1
 }
-# Waits until the screen no longer shows the text.
 wait_gone() {
-    for _ in $(seq 1 200); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.05
-    done
+    poll hides "$1" && return 0
     fail "screen kept showing '$1'"
     show_screen
     return 1
 }
-# Row n (1-based) of the screen.
-row() { screen | sed -n "${1}p"; }
-expect_row() {  # n text: row n contains text
-    row "$1" | grep -qF -- "$2" && return 0
-    fail "row $1 does not show '$2'"
+wait_row() {  # n text
+    poll row_shows "$1" "$2" && return 0
+    fail "row $1 never showed '$2'"
+    show_screen
+    return 1
+}
+expect_row() { wait_row "$@"; }
+wait_lines() {  # text n
+    poll lines_show "$1" "$2" && return 0
+    fail "the screen shows '$1' on $(screen | grep -cF -- "$1") rows, not $2"
     show_screen
     return 1
 }
 wait_file() {  # file text
-    for _ in $(seq 1 200); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
+    poll file_holds "$1" "$2" && return 0
     fail "$1 never held '$2'"
     return 1
 }
-keys() { tm send-keys -t app "$@"; }
+wait_eq() {  # what want cmd...
+    local what=$1 want=$2
+    shift 2
+    output_is() { [ "$("$@" 2>/dev/null)" = "$want" ]; }
+    poll output_is "$@" && return 0
+    fail "$what: $("$@" 2>/dev/null), expected $want"
+    return 1
+}
+keys() { tm send-keys -t "$app" "$@"; }
 
 # The demo house as the program directory's VNTRL.TIM, its one-shot events set for today.
 demo_dir() {
@@ -92,13 +157,12 @@ start_sim() {
     "$cp290sim" --fast --no-fire --state="$work/sim.state" --log="$work/sim.log" --path-file="$work/pty" "$@" \
         >/dev/null 2>>"$work/sim.err" &
     sim_pid=$!
-    for _ in $(seq 1 100); do
-        [ -s "$work/pty" ] && return 0
-        sleep 0.05
-    done
-    fail "cp290sim did not start"
-    cat "$work/sim.err"
-    exit 1
+    sim_ready() { [ -s "$work/pty" ] || ! kill -0 "$sim_pid" 2>/dev/null; }
+    if ! poll sim_ready || [ ! -s "$work/pty" ]; then
+        fail "cp290sim did not start"
+        cat "$work/sim.err"
+        exit 1
+    fi
 }
 stop_sim() {
     [ -n "$sim_pid" ] || return 0
@@ -109,31 +173,42 @@ stop_sim() {
 # Slots in use in the simulator's event memory.
 sim_slots() { grep -c '^slot ' "$work/sim.state" 2>/dev/null; }
 
-# Starts vantorel with the given arguments; its exit status lands in $work/status.
-# app_prefix, when set, is run by the shell first (limits for the program).
+# Runs a shell command line in a fresh 80 x 25 session, which the other helpers then
+# look at and type into (the previous one is closed). TERM is tmux-256color.
+start_pane() {
+    [ -n "$app" ] && tm kill-session -t "$app" >/dev/null 2>&1
+    apps=$((apps + 1))
+    app=app$apps
+    tm new-session -d -s "$app" -x 80 -y 25 "TERM=tmux-256color; export TERM; $1" ||
+        { fail "tmux could not start '$1'"; exit 1; }
+}
+
+# Starts vantorel with the given arguments; its exit status lands in $work/status, and
+# the pane stays (with the last screen) after it ends. app_prefix, when set, is run by
+# the shell first (limits for the program).
 app_prefix=
 start_app() {
     rm -f "$work/status"
-    tm kill-session -t app >/dev/null 2>&1
     local args="--dir='$dir' --device='$(cat "$work/pty")'"
     for a in "$@"; do args="$args '$a'"; done
-    tm new-session -d -s app -x 80 -y 25 \
-        "TERM=tmux-256color; export TERM; ( $app_prefix exec '$vantorel' $args ); echo \$? > '$work/status'; sleep 60"
+    start_pane "( $app_prefix exec '$vantorel' $args ); echo \$? > '$work/status.new'; mv '$work/status.new' '$work/status'; exec sleep 100000"
 }
 # Waits for the program to end; prints its exit status.
 wait_exit() {
-    for _ in $(seq 1 200); do
-        [ -s "$work/status" ] && { cat "$work/status"; return 0; }
-        sleep 0.05
-    done
-    fail "vantorel did not end"
-    show_screen
+    ended() { [ -s "$work/status" ]; }
+    if poll ended; then
+        cat "$work/status"
+        return 0
+    fi
+    fail "vantorel did not end" >&2
+    show_screen >&2
     echo none
 }
 # Past the interface test at start-up to the main screen.
 to_main_screen() {
     wait_screen "Hit Any Key to Continue" && keys Enter
     wait_screen "TIMER EVENTS"
+    wait_gone "Hit Any Key to Continue"
 }
 
 finish() {

@@ -19,7 +19,7 @@ expect_row 2 "Base: A"
 expect_row 4 "File    Window    Choose    Instant    Update    Setup    Help    About"
 expect_row 9 "Table lamp"
 expect_row 19 "Weekdays"
-grep -q "GETCLOCK" "$work/sim.log" || fail "the interface test did not ask the interface"
+wait_file "$work/sim.log" "GETCLOCK"
 [ -e "$dir/VNTRL.CFG" ] && fail "VNTRL.CFG written before File Exit"
 
 step "events pane zoomed, then File Exit"
@@ -39,7 +39,7 @@ step "second start: the configuration brings the zoomed events pane back"
 start_app
 to_main_screen
 expect_row 6 "TIMER EVENTS"
-screen | grep -qF "X10 UNITS" && fail "units pane shown while zoomed"
+wait_gone "X10 UNITS"
 keys F5
 wait_screen "X10 UNITS"
 keys M-x
@@ -57,7 +57,7 @@ step "switch N: no interface test, no transfer question"
 before=$(wc -l <"$work/sim.log")
 start_app N
 wait_screen "TIMER EVENTS"
-screen | grep -qF "Testing Interface" && fail "interface tested in non-transfer mode"
+wait_gone "Testing Interface"
 keys c f            # Choose Freeze on the current event
 wait_screen "Freeze"
 keys M-x
@@ -73,10 +73,10 @@ to_main_screen
 keys f d
 wait_screen "Proceed with Download?"
 keys y
-wait_gone "Proceed with Download?"
-sleep 1.2  # the test mode's one-second pause
-wait_gone "Download"
-screen | grep -qF "Transfer Error" && fail "test mode download reported an error"
+# The test mode's pause shows the box for a second; keys typed meanwhile are dropped.
+wait_screen "Downloading to Interface..."
+wait_gone "Downloading to Interface..."
+wait_gone "Transfer Error"
 # Nothing changed and the (pretended) download took the events: no question at all.
 keys M-x
 [ "$(wait_exit)" = 0 ] || fail "exit status in XX mode"

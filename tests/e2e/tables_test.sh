@@ -33,14 +33,13 @@ expect_row 9 "Table lamp"
 
 step "insert and delete a unit row"
 keys M-n
-wait_screen "Table lamp               │ Living Room" # now on row 10
-expect_row 10 "Table lamp"
-row 9 | grep -qF "Table lamp" && fail "no blank row inserted"
+wait_row 10 "Table lamp               │ Living Room"
+row_shows 9 "Table lamp" && fail "no blank row inserted"
 keys M-d
 wait_screen "Delete Unit?"
 keys y
 wait_gone "Delete Unit?"
-expect_row 9 "Table lamp"
+wait_row 9 "Table lamp"
 
 step "move a unit row down two places"
 keys M-m
@@ -63,8 +62,7 @@ keys Escape Escape
 
 step "copy an event, unfreeze and freeze"
 keys u c
-wait_screen "12:00 AM│ ON  │Freeze│ A │ 1,2"
-[ "$(screen | grep -cF '12:00 AM')" = 2 ] || { fail "no duplicate event"; show_screen; }
+wait_lines "12:00 AM│ ON  │Freeze│ A │ 1,2" 2
 keys c u
 wait_screen " Daily  │12:00 AM│ ON  │Normal│ A │ 1,2"
 expect_row 20 "Freeze"
@@ -96,9 +94,11 @@ step "Alt-F2 saves under the name given"
 keys M-F2
 wait_screen "Save File To: VNTRL"
 keys Enter
+# The save replaces the file in one step; then its box goes, and keys count again.
+wait_eq "events saved" 16 events_in "$dir/VNTRL.TIM"
+wait_gone " Saving File... "
 wait_gone "Save File To:"
 [ "$(units_in "$dir/VNTRL.TIM")" = 14 ] || fail "units saved: $(units_in "$dir/VNTRL.TIM")"
-[ "$(events_in "$dir/VNTRL.TIM")" = 16 ] || fail "events saved: $(events_in "$dir/VNTRL.TIM")"
 [ "$(grep -c '^eSMTWRFS 1200AM ON   NormalA   YY  .*Y20' "$dir/VNTRL.TIM")" = 2 ] ||
     fail "the two frozen 12:00 AM events for A 1,2 are not in the file"
 grep -q '^e01/02' "$dir/VNTRL.TIM" && fail "the old one-shot event was not purged"

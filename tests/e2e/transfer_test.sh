@@ -21,8 +21,8 @@ wait_screen "Proceed with Download?"
 keys y
 wait_file "$work/sim.log" "PUTEVENT slot=$((expected - 1)) "
 wait_gone "Downloading to Interface..."
-screen | grep -qF "Transfer Error" && fail "download reported a transfer error"
-[ "$(sim_slots)" = "$expected" ] || fail "simulator holds $(sim_slots) events, expected $expected"
+wait_gone "Transfer Error"
+wait_eq "events in the simulator" "$expected" sim_slots
 grep -q "SETBASE house=A" "$work/sim.log" || fail "base house code not sent"
 grep -q "PUTEVENT slot=0 mode=8 days=-MTWRF- time=06:30 ON house=A units=4,5" "$work/sim.log" ||
     { fail "first event not as expected"; grep PUTEVENT "$work/sim.log" | head -3; }
@@ -34,11 +34,12 @@ grep -q "PUTEVENT .*days=-MTWRF- time=20:00 ON house=A units=1,2" "$work/sim.log
 
 step "File Upload replaces the events with the interface's"
 keys f u
-wait_gone "Uploading Events From Interface..."
 wait_file "$work/sim.log" "GETEVENTS events=$expected"
-screen | grep -qF "Upload Error" && fail "upload reported an error"
+# The demo's frozen event is on the screen until the uploaded table replaces it.
+wait_gone "Freeze"
+wait_gone "Uploading Events From Interface..."
+wait_gone "Upload Error"
 expect_row 19 "Weekdays│06:30 AM│ ON  │Normal│ A │ 4,5"
-screen | grep -qF "Freeze" && fail "an uploaded event is frozen"
 
 step "freeze one, then exit: save and transfer"
 keys F6 c f
@@ -54,6 +55,7 @@ keys y
 wait_screen "Proceed with Download?"
 keys y
 [ "$(wait_exit)" = 0 ] || fail "exit status"
+wait_file "$work/sim.log" "PUTEVENT slot=$((expected - 2)) "
 [ "$(events_in "$dir/VNTRL.TIM")" = "$expected" ] || fail "saved events: $(events_in "$dir/VNTRL.TIM")"
 [ "$(grep -c 'Y20' "$dir/VNTRL.TIM")" = 1 ] || fail "the frozen event is not in the saved file"
 sent=$(($(grep -c PUTEVENT "$work/sim.log") - before))

@@ -1,7 +1,9 @@
 // The terminal backend on a pseudo-terminal: only changed cells go out, colours and the
-// monochrome fallback, the request to enlarge a small terminal, and the terminal given
+// monochrome fallback, the request to enlarge a small terminal, keys typed without the
+// screen dropped, terminals that cannot show a screen refused, and the terminal given
 // back on the way out.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/terminal.h"
 #include "platform/termpty.h"
+#include "platform/typeahead.h"
 
 namespace {
 
@@ -109,6 +112,62 @@ TEST_F(TerminalTest, SmallTerminalAsksToBeEnlargedAndDrawsNothingElse) {
     platform::flushscreen();
     user.join();
     EXPECT_NE(pty.drain(200).find('Z'), std::string::npos);
+}
+
+// Keys typed while the request to enlarge was shown were typed at no screen: they must
+// not answer whatever the screen shows once it is back.
+TEST_F(TerminalTest, KeysTypedWhileTooSmallAreDropped) {
+    start("xterm-256color", 20, 70);
+    std::thread user([this] {
+        std::string seen;
+        for (int i = 0; i < 100 && seen.find("enlarge") == std::string::npos; ++i) seen += pty.drain(100);
+        pty.type("y\r");
+        pty.resize(25, 80);
+        std::raise(SIGWINCH);
+    });
+    platform::flushscreen();
+    user.join();
+    pty.type("a");
+    platform::InputEvent ev;
+    ASSERT_TRUE(platform::console().waitInput(2000));
+    ASSERT_TRUE(platform::console().nextEvent(ev));
+    EXPECT_EQ(ev.code, 'a');
+    EXPECT_FALSE(platform::console().nextEvent(ev));
+}
+
+// Waits until the terminal has input for the program (what was typed has arrived).
+bool arrived(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 2000) == 1;
+}
+
+TEST_F(TerminalTest, KeysTypedDuringBlindWorkAreDropped) {
+    start("xterm-256color");
+    pty.type("a");
+    ASSERT_TRUE(arrived(pty.slave));
+    platform::blindbegin();  // a wait box opens: 'a' was typed before it
+    pty.type("\r");          // typed while the program works
+    ASSERT_TRUE(arrived(pty.slave));
+    EXPECT_EQ(platform::keyread(), 'a');
+    EXPECT_EQ(platform::keyread(), 0);
+    pty.type("b");
+    ASSERT_TRUE(arrived(pty.slave));
+    EXPECT_EQ(platform::keyread(), 'b');
+}
+
+// A terminal that cannot place the cursor would get the screen as scrolling lines: it
+// gets the refusal any unusable terminal gets, and nothing is sent to it. (An unknown
+// TERM is refused by newterm itself, which leaks its set-up: not tried here, where the
+// sanitizer build would report it.)
+TEST(TerminalRefusal, TerminalThatCannotPlaceTheCursor) {
+    setenv("TERM", "dumb", 1);
+    platform::PseudoTerminal pty;
+    ASSERT_TRUE(pty.open(25, 80));
+    EXPECT_FALSE(platform::terminalstart(pty.slave, pty.slave));
+    EXPECT_FALSE(platform::terminalactive());
+    EXPECT_STREQ(platform::terminalerror(), "Cannot use the terminal (TERM=dumb): it cannot place the cursor.");
+    EXPECT_EQ(pty.drain(100), "");
+    EXPECT_TRUE(pty.slaveInShellMode());
 }
 
 TEST_F(TerminalTest, StopGivesTheTerminalBack) {
