@@ -5,7 +5,6 @@
 #include "calendar/sun.h"
 #include "core/config.h"
 #include "cp290/link.h"
-#include "tui/numbers.h"
 
 namespace {
 
@@ -15,13 +14,24 @@ std::string_view bytes(const Record& r, int offset, int width) {
     return {r.data() + offset, std::size_t(width)};
 }
 
+// A time field read as the editor writes it: its digits, negative when a '-' is present.
+int fieldnumber(std::string_view text) {
+    int v = 0;
+    bool negative = false;
+    for (char c : text) {
+        if (c == '-') negative = true;
+        else if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+    }
+    return negative ? -v : v;
+}
+
 int floordiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
 // The hour and minute of a row's time field, or false when the row has no time that
 // day (a sun event that does not occur, or an unknown sun code).
 bool eventtime(const EventRecord& e, std::int8_t& hour, std::int8_t& minute) {
-    const int h = strtonum(bytes(e, 9, 2), 2, 0);
-    const int m = strtonum(bytes(e, 11, 2), 2, 0);
+    const int h = fieldnumber(bytes(e, 9, 2));
+    const int m = fieldnumber(bytes(e, 11, 2));
     const char sign = at(e, 9);
     if (sign == '+' || sign == '-') {
         const int code = suncodeindex(bytes(e, 13, 2));
@@ -77,7 +87,7 @@ void groupunits(char house, char group, std::uint8_t& units9to16, std::uint8_t& 
         if (at(u, unitf::house.offset) != house) continue;
         const std::string_view groups = field(u, unitf::groups);
         if (groups.find(group) == std::string_view::npos) continue;
-        const int n = strtonum(field(u, unitf::unit), 2, 0);
+        const int n = unit_number(u);
         if (n < 1 || n > 16) continue;
         if (n <= 8) units1to8 |= unitbit(n);
         else units9to16 |= unitbit(n);

@@ -4,7 +4,6 @@
 
 #include "core/records.h"
 #include "cp290/link.h"
-#include "tui/numbers.h"
 
 HouseUnits markedunits(char house) {
     HouseUnits u;
@@ -12,7 +11,7 @@ HouseUnits markedunits(char house) {
     for (int i = 0; i < count; ++i) {
         const UnitRecord& r = unit_table[std::size_t(i)];
         if (!unit_marks[std::size_t(i)] || r[unitf::house.offset] != house) continue;
-        const int n = strtonum(field(r, unitf::unit), 2, 0);
+        const int n = unit_number(r);
         if (n >= 1 && n <= 8) u.units1to8 |= unitbit(n);
         else if (n >= 9 && n <= 16) u.units9to16 |= unitbit(n);
     }

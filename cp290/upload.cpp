@@ -3,12 +3,18 @@
 #include <algorithm>
 
 #include "core/config.h"
-#include "tui/numbers.h"
 
 namespace {
 
 void put(EventRecord& r, int offset, std::string_view text) {
     std::copy(text.begin(), text.end(), r.begin() + offset);
+}
+
+// Two digits, zero-filled ("07"), or with a leading zero blanked (" 7").
+void put2(EventRecord& r, int offset, int value, bool blankZero) {
+    value = std::clamp(value, 0, 99);
+    r[std::size_t(offset)] = blankZero && value < 10 ? ' ' : char('0' + value / 10);
+    r[std::size_t(offset) + 1] = char('0' + value % 10);
 }
 
 }  // namespace
@@ -37,8 +43,8 @@ EventRecord slotrecord(const EventSlot& slot) {
     put(r, 13, hour > 11 ? "PM" : "AM");
     if (hour == 0) hour = 12;
     else if (hour > 12) hour -= 12;
-    put(r, 9, numtostr(hour, 2, 0));
-    put(r, 11, numtostr(slot[3], 2, 0));
+    put2(r, 9, hour, false);
+    put2(r, 11, slot[3], false);
 
     const int function = slot[7] & 0x0F;
     const int percent = levelpercent(slot[7] >> 4);
@@ -50,7 +56,7 @@ EventRecord slotrecord(const EventSlot& slot) {
         if (percent == 100) {
             put(r, 16, "100");
         } else {
-            put(r, 16, numtostr(percent, 2, NumBlankZeros));
+            put2(r, 16, percent, true);
             r[18] = '%';
         }
     }

@@ -310,6 +310,112 @@ TEST_F(DownloadFlow, FailuresShowTransferErrorAndKeepEventsChanged) {
     }
 }
 
+TEST_F(DownloadFlow, AFailureInsideAGroupStopsTheDownload) {
+    // Group K has members in houses A, C and E: three slots from one row.
+    setunits({unitrow('A', " 2", "K"), unitrow('C', " 1", "K"), unitrow('E', " 5", "K")});
+    setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", '*', " K"),
+               eventrow("SMTWRFS", "08", "30", "PM", "OFF", 'B', "Y")});
+    // The acknowledgement of the second slot (house C) comes with noise before it.
+    line.inject = {0x5A};
+    line.injectOn = "PUTEVENT";
+    line.injectSkip = 1;
+    h.keys({'y', keyEnter});
+    download();
+    const std::vector<std::string> sent = putevents();
+    ASSERT_EQ(sent.size(), 2u);  // house E and the next row are never tried
+    EXPECT_NE(sent[1].find("house=C"), std::string::npos);
+    EXPECT_TRUE(anyscreen("Transfer Error..."));
+    EXPECT_EQ(events_changed, 1);
+    EXPECT_EQ(config.get(cfg::lastEventCount), 1);
+    EXPECT_EQ(config.get(lastDownloadFailed), DownloadFailedMark);
+    EXPECT_EQ(serialport.isOpen, 0);
+    EXPECT_TRUE(h.scriptDone());
+}
+
+TEST_F(DownloadFlow, TheWarningComesOnlyBeyond128Events) {
+    struct Case {
+        int rows;
+        bool warned;
+    };
+    for (const Case c : {Case{128, false}, Case{129, true}}) {
+        SetUp();
+        sim = cp290sim::Device();
+        setevents(std::vector<EventRecord>(std::size_t(c.rows), eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")));
+        h.key('y');
+        if (c.warned) h.key(keyEnter);
+        download();
+        EXPECT_EQ(putevents().size(), 128u) << c.rows;
+        EXPECT_EQ(anyscreen("Warning...Too Many Events"), c.warned) << c.rows;
+        EXPECT_EQ(config.get(cfg::lastEventCount), 128) << c.rows;
+        EXPECT_EQ(config.get(lastDownloadFailed), ' ') << c.rows;
+        EXPECT_EQ(events_changed, 0) << c.rows;
+        EXPECT_TRUE(h.scriptDone()) << c.rows;
+        TearDown();
+    }
+}
+
+TEST_F(DownloadFlow, ProgressIsThePerCentOfRowsDone) {
+    struct Case {
+        int rows;
+        std::vector<int> percents;
+    };
+    const std::vector<Case> cases = {
+        {0, {}}, {1, {100}}, {3, {33, 66, 100}}, {7, {14, 28, 42, 57, 71, 85, 100}}};
+    for (const Case& c : cases) {
+        SetUp();
+        // Frozen and group rows count as rows done, whatever they send.
+        std::vector<EventRecord> rows(std::size_t(c.rows), eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"));
+        if (c.rows > 1) rows[1][eventf::freeze.offset] = 'Y';
+        setevents(rows);
+        std::vector<int> seen;
+        int basesent = 0;
+        DownloadHooks hooks;
+        hooks.basesent = [&] {
+            EXPECT_TRUE(seen.empty());
+            ++basesent;
+        };
+        hooks.progress = [&](int p) { seen.push_back(p); };
+        downloadevents(hooks);
+        EXPECT_EQ(linkstatus, 1) << c.rows;
+        EXPECT_EQ(basesent, 1) << c.rows;
+        EXPECT_EQ(seen, c.percents) << c.rows;
+        TearDown();
+    }
+}
+
+TEST_F(DownloadFlow, PastMidnightAOneShotRowGoesByTheNewDay) {
+    // Set yesterday (12/10) for today, and for 12/11: only the 12/11 row is sent at 01:00.
+    setevents({eventrow("12/10  ", "08", "00", "AM", "ON ", 'D', "Y"),
+               eventrow("12/11  ", "09", "00", "AM", "ON ", 'D', " Y")});
+    h.clock.advance_ms(13LL * 3600 * 1000);
+    h.key('y');
+    download();
+    EXPECT_EQ(putevents(), std::vector<std::string>{
+                               "PUTEVENT slot=0 mode=4 days=------- time=09:00 ON house=D units=2 level=0"});
+    EXPECT_EQ(std::string(today_text.begin(), today_text.begin() + 5), "12/11");
+    EXPECT_EQ(config.get(cfg::lastEventCount), 1);
+}
+
+TEST_F(DownloadFlow, AReportOfAFiredEventIsPassedOver) {
+    // Before every acknowledgement the interface reports an event of its own.
+    for (const char* on : {"SETBASE", "PUTEVENT"}) {
+        SetUp();
+        sim = cp290sim::Device();
+        setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"),
+                   eventrow("SMTWRFS", "08", "30", "PM", "OFF", 'B', "Y")});
+        line.inject = testline::firedreport(0x63, 0x00, 0x40, 0x20);
+        line.injectOn = on;
+        line.injectTimes = -1;
+        h.key('y');
+        download();
+        EXPECT_EQ(putevents().size(), 2u) << on;
+        EXPECT_EQ(events_changed, 0) << on;
+        EXPECT_EQ(config.get(lastDownloadFailed), ' ') << on;
+        EXPECT_EQ(screens.size(), 1u) << on;  // the question, and no error after it
+        TearDown();
+    }
+}
+
 TEST_F(DownloadFlow, PastMidnightRecordsTheDayOfTheDownload) {
     const CalendarDate started = today_date;
     h.clock.advance_ms(13LL * 3600 * 1000);  // 01:00 the next morning

@@ -161,6 +161,25 @@ TEST_F(InstantFlow, AFailureStopsAtThatHouseAMissingReportDoesNot) {
     EXPECT_TRUE(h.scriptDone());
 }
 
+// Events of the interface that fire meanwhile are reported before the acknowledgement
+// or before the command's own report: neither is taken for them.
+TEST_F(InstantFlow, ReportsOfFiredEventsArePassedOver) {
+    for (std::size_t at : {std::size_t(0), std::size_t(7)}) {
+        sim = cp290sim::Device();
+        line.sim = &sim;
+        line.inject = testline::firedreport(0x43, 0x00, 0x01, 0x60);  // house O unit 8 OFF
+        line.injectOn = "DIRECT";
+        line.injectAt = at;
+        line.injectTimes = -1;
+        instant('O');
+        EXPECT_EQ(directs(), (std::vector<std::string>{"DIRECT ON house=A units=1,9 level=0",
+                                                       "DIRECT ON house=C units=16 level=0"}))
+            << at;
+        EXPECT_TRUE(screens.empty()) << at;
+        EXPECT_EQ(serialport.rxCount, 0) << at;
+    }
+}
+
 TEST_F(InstantFlow, TransferModes) {
     transfer_mode = 1;
     instant('D');  // returns before the prompt: no key is read

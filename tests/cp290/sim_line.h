@@ -39,6 +39,8 @@ struct FakeLine {
     bool gone = false;
     std::int64_t vanishAt = -1;       // the device disappears at this time
     int modem = -1;                   // modem_lines()
+    bool dtrLoopsToDcd = false;       // a cable that shows carrier while DTR is up
+    bool dtr = false;                 // raised by the driver
     int opens = 0, closes = 0;
     bool refuseOpen = false;
     // Bytes slipped into the simulator's answers to commands whose log line holds
@@ -48,6 +50,7 @@ struct FakeLine {
     std::string injectOn;
     std::size_t injectAt = 0;
     int injectTimes = 1;
+    int injectSkip = 0;  // matching answers left alone before the first one touched
     std::string openedPath;
     platform::SerialSettings openedSettings;
 
@@ -111,7 +114,7 @@ public:
             const std::string logged = answered ? line_.sim->log().back() : std::string();
             if (answered && logged.find("GETEVENTS") != std::string::npos) usedslotsum();
             if (answered && !line_.injectOn.empty() && line_.injectTimes != 0 &&
-                logged.find(line_.injectOn) != std::string::npos) {
+                logged.find(line_.injectOn) != std::string::npos && line_.injectSkip-- <= 0) {
                 const std::size_t at = std::min(before + line_.injectAt, line_.inbound.size() - 1);
                 const std::int64_t due = line_.inbound[at].due;
                 for (std::size_t i = 0; i < line_.inject.size(); ++i)
@@ -138,7 +141,14 @@ public:
     }
     int output_pending() override { return line_.pendingOut; }
     void discard_output() override { line_.pendingOut = 0; }
-    int modem_lines() override { return line_.modem; }
+    int modem_lines() override {
+        if (line_.dtrLoopsToDcd && line_.dtr) return platform::ModemCarrier;
+        return line_.modem;
+    }
+    int raise_control_lines() override {
+        line_.dtr = true;
+        return 0;
+    }
     bool gone() const override { return line_.gone; }
 
 private:
@@ -193,6 +203,7 @@ public:
                 return nullptr;
             }
             line.gone = false;
+            line.dtr = false;  // a tty opens with DTR down until the driver raises it
             // Like the tty's input flush at open: what arrived before is gone.
             while (line.readable()) line.inbound.pop_front();
             return std::make_unique<Handle>(line);
