@@ -304,11 +304,13 @@ TEST_F(ClockFlows, AFailedInterfaceTestLeavesTheMouseOnAndThePortClosed) {
     for (const Case c : {Case{"no device", true}, Case{"silent device", false}}) {
         line.refuseOpen = c.refuse;
         sim.options().faults.silent = !c.refuse;
+        const int opens = line.opens, closes = line.closes;
         h.key('x');
         testinterface();
         EXPECT_EQ(mouseShown, 1) << c.name;
         EXPECT_EQ(serialport.isOpen, 0) << c.name;
-        if (!c.refuse) EXPECT_EQ(line.closes, line.opens) << c.name;
+        EXPECT_EQ(line.opens - opens, 1) << c.name;
+        EXPECT_EQ(line.closes - closes, c.refuse ? 0 : 1) << c.name;
         EXPECT_TRUE(anyscreen(" Transfer Error ")) << c.name;
     }
     setlinkpointerhook(nullptr);
