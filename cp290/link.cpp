@@ -34,51 +34,6 @@ int peekbyte(int ms) {
 // Whether the interface has stopped talking.
 bool quiet() { return peekbyte(ReportGapMs) < 0; }
 
-constexpr int TimedOut = -1;
-constexpr int Noise = -2;
-
-// The status byte of the next message: the first byte that is not 0xFF after a run of
-// them. A byte that no 0xFF precedes is noise (a stray byte, the tail of a report).
-// The status byte has 40 waits of 250 ms in all, however many 0xFF bytes come first. A
-// wait here ends as soon as a byte arrives, so the bound is kept as waiting time:
-// counting each early wake-up as a whole wait would let a slow run of padding use the
-// waits up long before the ten seconds have passed.
-int statusbyte(std::int64_t deadline) {
-    bool padded = false;
-    for (;;) {
-        if (serrxcount() > 0) {
-            const std::int16_t b = serget();
-            if (b == 0xFF) {
-                padded = true;
-                continue;
-            }
-            return padded ? b : Noise;
-        }
-        const std::int64_t left = deadline - platform::monotonic_ms();
-        if (left <= 0) return TimedOut;
-        // A device that has gone will never answer; say so now rather than in 10 s.
-        if (sergone() || !serialport.isOpen) return TimedOut;
-        serwaitrx(int(std::min<std::int64_t>(left, AckPollMs)));
-    }
-}
-
-std::int64_t ackdeadline() { return platform::monotonic_ms() + std::int64_t(AckPolls) * AckPollMs; }
-
-// Waits for an answer's status byte; false (linkstatus -1) when none came or noise did.
-bool answerstatus() {
-    const int s = statusbyte(ackdeadline());
-    if (s == TimedOut) {
-        linkstatus = -1;
-        return false;
-    }
-    if (s == Noise) {
-        garbled();
-        return false;
-    }
-    linkstatus = std::int16_t(s);
-    return true;
-}
-
 // Reads n data bytes into out (as far as they come) and the final byte, which must be
 // the low 8 bits of their sum. False when a byte is missing or the sum is wrong.
 bool summedbytes(std::uint8_t* out, int n) {
@@ -102,6 +57,89 @@ bool summedbytes(std::uint8_t* out, int n) {
 bool skipreport() {
     std::array<std::uint8_t, 4> data{};
     return summedbytes(data.data(), int(data.size()));
+}
+
+constexpr int TimedOut = -1;
+constexpr int Noise = -2;
+
+// The status byte of the next message: the first byte that is not 0xFF after a run of
+// them. A byte that no 0xFF precedes is noise (a stray byte, the tail of a report).
+// The status byte has 40 waits of 250 ms in all, however many 0xFF bytes come first. A
+// wait here ends as soon as a byte arrives, so the bound is kept as waiting time:
+// counting each early wake-up as a whole wait would let a slow run of padding use the
+// waits up long before the ten seconds have passed.
+int rawstatus(std::int64_t deadline) {
+    bool padded = false;
+    for (;;) {
+        if (serrxcount() > 0) {
+            const std::int16_t b = serget();
+            if (b == 0xFF) {
+                padded = true;
+                continue;
+            }
+            return padded ? b : Noise;
+        }
+        const std::int64_t left = deadline - platform::monotonic_ms();
+        if (left <= 0) return TimedOut;
+        // A device that has gone will never answer; say so now rather than in 10 s.
+        if (sergone() || !serialport.isOpen) return TimedOut;
+        serwaitrx(int(std::min<std::int64_t>(left, AckPollMs)));
+    }
+}
+
+// True while the status byte last taken for an acknowledgement may yet turn out to be
+// the status of a report: the bytes right behind it tell, when they come. Waiting for
+// them after every acknowledgement would cost a pause per event of a download; instead
+// they are looked at when the next message begins, and once at the end of an exchange.
+bool ackPending = false;
+
+// Settles ackPending, waiting at most ms for the byte after the status. 0xFF (a new
+// message) or quiet: it was an acknowledgement. Anything else: it was a report, whose
+// four bytes and sum are passed over, and the real acknowledgement is still to come
+// (into status). False, with linkstatus -1, when that is not what comes.
+bool settleack(std::int64_t deadline, int ms, std::int16_t& status) {
+    while (ackPending) {
+        ackPending = false;
+        const int next = peekbyte(ms);
+        if (next < 0 || next == 0xFF) return true;
+        if (!skipreport()) return false;
+        const int s = rawstatus(deadline);
+        if (s == TimedOut) {
+            linkstatus = -1;
+            return false;
+        }
+        if (s == Noise) {
+            garbled();
+            return false;
+        }
+        status = std::int16_t(s);
+        ackPending = true;  // which may be a report's status in its turn
+    }
+    return true;
+}
+
+int statusbyte(std::int64_t deadline) {
+    std::int16_t owed = 0;
+    const std::int64_t left = std::max<std::int64_t>(0, deadline - platform::monotonic_ms());
+    if (!settleack(deadline, int(left), owed)) return linkgarbled ? Noise : TimedOut;
+    return rawstatus(deadline);
+}
+
+std::int64_t ackdeadline() { return platform::monotonic_ms() + std::int64_t(AckPolls) * AckPollMs; }
+
+// Waits for an answer's status byte; false (linkstatus -1) when none came or noise did.
+bool answerstatus() {
+    const int s = statusbyte(ackdeadline());
+    if (s == TimedOut) {
+        linkstatus = -1;
+        return false;
+    }
+    if (s == Noise) {
+        garbled();
+        return false;
+    }
+    linkstatus = std::int16_t(s);
+    return true;
 }
 
 // Sync run and command byte; the checksum counts from here on.
@@ -171,6 +209,7 @@ bool slotvalid(const EventSlot& slot) {
 void setlinkpointerhook(LinkPointerHook hook) { pointerHook = hook; }
 
 void linkopen() {
+    ackPending = false;
     if (pointerHook) pointerHook(false);
     if (serialport.isOpen) serclose();
     linkstatus = seropen(linkPort, linkIrq, 600, 'N', '8', '1');
@@ -204,22 +243,21 @@ void cpsync() {
 
 void cpwaitack() {
     linkgarbled = 0;
-    const std::int64_t deadline = ackdeadline();
-    for (;;) {
-        const int s = statusbyte(deadline);
-        if (s == TimedOut) {
-            linkstatus = -1;
-            return;
-        }
-        if (s == Noise) return garbled();
-        const int next = peekbyte(ReportGapMs);
-        if (next < 0 || next == 0xFF) {
-            linkstatus = std::int16_t(s);
-            return;
-        }
-        // Bytes follow at once: the report of an event that fired just now.
-        if (!skipreport()) return;
+    const int s = statusbyte(ackdeadline());
+    if (s == TimedOut) {
+        linkstatus = -1;
+        return;
     }
+    if (s == Noise) return garbled();
+    linkstatus = std::int16_t(s);
+    ackPending = true;
+}
+
+void cpsettle() {
+    if (linkstatus < 0) return;
+    linkgarbled = 0;
+    std::int16_t status = linkstatus;
+    if (settleack(ackdeadline(), ReportGapMs, status)) linkstatus = status;
 }
 
 std::uint8_t cpbyte() {
@@ -231,6 +269,7 @@ std::uint8_t cpbyte() {
 }
 
 void cpflush() {
+    ackPending = false;
     const std::int64_t end = platform::monotonic_ms() + FlushMaxMs;
     serrxdiscard();
     while (!quiet() && platform::monotonic_ms() < end) serrxdiscard();

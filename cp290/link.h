@@ -108,13 +108,10 @@ void linkopen();
 // shows the mouse pointer again. After every linkopen, whether it opened or not, and
 // once at program exit.
 void linkclose();
-// linkopen, the commands when the port opened, and linkclose on every path.
+// linkopen, the commands when the port opened (then cpsettle), and linkclose on every
+// path.
 template <class Commands>
-void linkexchange(Commands commands) {
-    linkopen();
-    if (linkstatus == 0) commands();
-    linkclose();
-}
+void linkexchange(Commands commands);
 
 // The mouse pointer is hidden around an exchange. The input layer installs a hook that
 // gets false before the port opens and true after it closes; it decides from its own
@@ -132,8 +129,14 @@ bool linktestpause();
 void cpsend(std::uint8_t byte);     // cpsum += byte, then serput
 void cpsync();                      // sixteen 0xFF
 // An acknowledgement's status byte -> linkstatus (reports before it passed over), or -1
-// after 40 x 250 ms, or -1 with linkgarbled when noise came instead.
+// after 40 x 250 ms, or -1 with linkgarbled when noise came instead. Whether the status
+// was an acknowledgement and not a report's is settled by the next message's first
+// byte, or by cpsettle.
 void cpwaitack();
+// Ends an exchange's commands: waits ReportGapMs for what follows the last
+// acknowledgement, and when that shows it was a report's status, for the real one
+// (linkstatus -1 when that does not come).
+void cpsettle();
 std::uint8_t cpbyte();              // next data byte; 500 ms wait; -1 status and 0 on time-out
 // Throws away what the interface is still sending, until the line has been quiet for
 // ReportGapMs (at most FlushMaxMs).
@@ -166,5 +169,15 @@ inline constexpr int TestPauseMs = 1000;  // test transfer mode's stand-in for a
 inline constexpr int ReportGapMs = 50;
 // The longest the interface talks without a pause: its event-memory answer, 1161 bytes.
 inline constexpr int FlushMaxMs = 20000;
+
+template <class Commands>
+void linkexchange(Commands commands) {
+    linkopen();
+    if (linkstatus == 0) {
+        commands();
+        cpsettle();
+    }
+    linkclose();
+}
 
 #endif

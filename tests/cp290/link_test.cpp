@@ -144,7 +144,7 @@ TEST_F(LinkTest, StatusByteAfterAnyRunOfPaddingAndSilenceAfterFortyWaits) {
     line.inbound.push_back({0x05, t0 + 9950});
     cpwaitack();
     EXPECT_EQ(linkstatus, 5);
-    EXPECT_EQ(elapsed(t0), 9950 + ReportGapMs);  // and the quiet that makes it an acknowledgement
+    EXPECT_EQ(elapsed(t0), 9950);
 
     t0 = clock.monotonic_ms();
     for (int i = 0; i < 200; ++i) line.inbound.push_back({0xFF, t0 + 100 * (i + 1)});
@@ -159,14 +159,7 @@ TEST_F(LinkTest, WaitsEndAsSoonAsTheByteArrives) {
     line.push({0xFF, 0x01}, 1234);
     cpwaitack();
     EXPECT_EQ(linkstatus, 1);
-    // An acknowledgement is told from a report by the quiet after it, and no longer.
-    EXPECT_EQ(elapsed(t0), 1234 + ReportGapMs);
-    t0 = clock.monotonic_ms();
-    line.push({0xFF, 0x01}, 100);
-    line.push({0xFF, 0xFF}, 110);  // the next message begins at once: no wait for quiet
-    cpwaitack();
-    EXPECT_EQ(elapsed(t0), 110);
-    serrxdiscard();
+    EXPECT_EQ(elapsed(t0), 1234);
     t0 = clock.monotonic_ms();
     line.push({0x42}, 80);
     EXPECT_EQ(cpbyte(), 0x42);
@@ -344,25 +337,47 @@ TEST_F(LinkTest, UnpromptedReportsAreNeverTakenForTheAnswer) {
     const Bytes report = testline::firedreport(0x62, 0x00, 0x80, 0x60);
     Bytes ff6(6, 0xFF);
     linkopen();
-    // Before an acknowledgement: the report's status 0x01 is not the answer's 0x00.
+    // Before an acknowledgement: the report's status 0x01 is not the answer's 0x00. The
+    // end of the exchange, or the next answer, shows which status was the report's.
     line.push(report);
     line.push({0xFF, 0xFF, 0x00}, 100);
     cpwaitack();
+    cpsettle();
     EXPECT_EQ(linkstatus, 0);
     EXPECT_EQ(serrxcount(), 0);
-    // Inside the acknowledgement's run of 0xFF, and two reports back to back.
+    // Inside the acknowledgement's run of 0xFF, and two reports back to back, then the
+    // next command's acknowledgement.
     line.push({0xFF, 0xFF});
     line.push(report);
     line.push(report);
     line.push({0xFF, 0xFF, 0x00});
+    line.push({0xFF, 0xFF, 0x02}, 300);
     cpwaitack();
-    EXPECT_EQ(linkstatus, 0);
+    cpwaitack();
+    EXPECT_EQ(linkstatus, 2);
+    cpsettle();
+    EXPECT_EQ(linkstatus, 2);
     EXPECT_EQ(serrxcount(), 0);
-    // A status byte followed at once by bytes that are no report: noise, a failure.
+    // A report whose acknowledgement never comes: the exchange fails at its end.
+    line.push(report);
+    cpwaitack();
+    std::int64_t t0 = clock.monotonic_ms();
+    cpsettle();
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(elapsed(t0), AckPolls * AckPollMs);
+    // A status byte followed by bytes that are no report: noise, a failure.
     line.push({0xFF, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A});
     cpwaitack();
+    cpsettle();
     EXPECT_EQ(linkstatus, -1);
     EXPECT_EQ(linkgarbled, 1);
+    // An acknowledgement and then quiet costs one short look at the end, no more.
+    line.push({0xFF, 0x00});
+    cpwaitack();
+    t0 = clock.monotonic_ms();
+    cpsettle();
+    EXPECT_EQ(linkstatus, 0);
+    EXPECT_EQ(elapsed(t0), ReportGapMs);
     linkclose();
 
     // Inside the event memory's answer: the answer is asked for again.
