@@ -52,8 +52,8 @@ bool summedbytes(std::uint8_t* out, int n) {
     return true;
 }
 
-// After a status byte that something followed at once: the four bytes and sum of an
-// unprompted report. False (linkstatus -1) when they are not that.
+// After a status byte that a byte other than 0xFF followed: the four bytes and sum of
+// an unprompted report. False (linkstatus -1) when they are not that.
 bool skipreport() {
     std::array<std::uint8_t, 4> data{};
     return summedbytes(data.data(), int(data.size()));

@@ -20,9 +20,9 @@
 // status byte and its data; a status byte that no 0xFF precedes is line noise. The
 // interface also sends, unprompted and at any moment, a 12-byte report whenever one of
 // its timer events fires (six 0xFF, a status byte, four data bytes and their sum). An
-// acknowledgement is a status byte after which the line goes quiet (or a new run of
-// 0xFF begins); a status byte followed at once by four bytes and their sum is such a
-// report and is passed over. The clock and event-memory answers end with the sum of
+// acknowledgement is a status byte after which the line goes quiet or a new run of
+// 0xFF begins; a status byte followed by four bytes and their sum is such a report and
+// is passed over (the next message, or the end of the exchange, tells which it was). The clock and event-memory answers end with the sum of
 // their data, must hold values the interface can hold, and must be followed by quiet;
 // an answer that fails these checks (a report or noise inside it) is asked for once
 // more, and fails the command when the second answer does not check either.
