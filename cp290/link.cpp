@@ -215,7 +215,8 @@ void linkopen() {
     linkstatus = seropen(linkPort, linkIrq, 600, 'N', '8', '1');
     // An answer that came after its time-out (a late report) would otherwise be read as
     // this exchange's status byte; nothing received before the exchange is an answer.
-    if (linkstatus == 0) cpflush();
+    // A line that goes on talking is not waited out here: its noise fails the command.
+    if (linkstatus == 0) cpflush(OpenFlushMs);
 }
 
 void linkclose() {
@@ -268,9 +269,9 @@ std::uint8_t cpbyte() {
     return std::uint8_t(serget());
 }
 
-void cpflush() {
+void cpflush(int maxMs) {
     ackPending = false;
-    const std::int64_t end = platform::monotonic_ms() + FlushMaxMs;
+    const std::int64_t end = platform::monotonic_ms() + maxMs;
     serrxdiscard();
     while (!quiet() && platform::monotonic_ms() < end) serrxdiscard();
 }

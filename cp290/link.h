@@ -139,8 +139,8 @@ void cpwaitack();
 void cpsettle();
 std::uint8_t cpbyte();              // next data byte; 500 ms wait; -1 status and 0 on time-out
 // Throws away what the interface is still sending, until the line has been quiet for
-// ReportGapMs (at most FlushMaxMs).
-void cpflush();
+// ReportGapMs, or for at most maxMs.
+void cpflush(int maxMs = 20000);
 
 // ---- commands (outcome in linkstatus; outputs are written as their bytes arrive) ----
 void cpsetbase(char house);
@@ -167,8 +167,11 @@ inline constexpr int TestPauseMs = 1000;  // test transfer mode's stand-in for a
 // A pause this long ends whatever the interface was sending: three byte times at 600
 // baud, with room for a USB adapter's latency timer.
 inline constexpr int ReportGapMs = 50;
-// The longest the interface talks without a pause: its event-memory answer, 1161 bytes.
-inline constexpr int FlushMaxMs = 20000;
+// The longest the interface talks without a pause is its event-memory answer, 1161
+// bytes or about 19.4 s: what is left of a spoilt answer is waited out before it is
+// asked for again (cpflush's default). linkopen waits at most OpenFlushMs for the tail
+// of a report or of a late answer to end.
+inline constexpr int OpenFlushMs = 1000;
 
 template <class Commands>
 void linkexchange(Commands commands) {

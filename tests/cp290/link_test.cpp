@@ -464,6 +464,26 @@ TEST_F(LinkTest, ALateAnswerIsNeverTakenForTheNextStatusByte) {
     EXPECT_EQ(sim->log().back(), "#1 SETBASE house=B");
 }
 
+// Opening waits for the tail of a report to end, but not for a line that never stops.
+TEST_F(LinkTest, OpeningWaitsOutATailButNotABabblingLine) {
+    std::int64_t t0 = clock.monotonic_ms();
+    for (int i = 0; i < 5; ++i) line.inbound.push_back({0x42, t0 + 17 * (i + 1)});
+    linkopen();
+    EXPECT_EQ(linkstatus, 0);
+    EXPECT_EQ(serrxcount(), 0);
+    EXPECT_EQ(elapsed(t0), 5 * 17 + ReportGapMs);
+    linkclose();
+
+    t0 = clock.monotonic_ms();
+    for (int i = 0; i < 1000; ++i) line.inbound.push_back({0x42, t0 + 20 * (i + 1)});
+    linkopen();
+    EXPECT_EQ(linkstatus, 0);
+    EXPECT_LE(elapsed(t0), OpenFlushMs + ReportGapMs);
+    cpsetbase('A');  // what it says is no acknowledgement
+    EXPECT_EQ(linkstatus, -1);
+    linkclose();
+}
+
 TEST_F(LinkTest, ADeviceThatVanishesFailsTheExchangeAtOnce) {
     linkopen();
     line.vanishAt = clock.monotonic_ms() + 300;
