@@ -153,13 +153,14 @@ void cpchecksum() { cpsend(std::uint8_t(cpsum & 0xFF)); }
 
 // Runs one reading command, and once more when its answer did not check (a report or
 // noise inside it); silence is not asked about twice.
+// flushMs bounds the wait for the rest of the spoilt answer to go by.
 template <class Read>
-void readtwice(Read read) {
+void readtwice(int flushMs, Read read) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         linkgarbled = 0;
         if (read()) return;
         if (!linkgarbled) return;
-        cpflush();
+        cpflush(flushMs);
     }
 }
 
@@ -326,7 +327,7 @@ void cpputevent(std::int16_t slot, std::uint8_t daybyte, std::int16_t hour, std:
 }
 
 void cpgetclock(std::int16_t& day, std::int16_t& hour, std::int16_t& minute, char& base) {
-    readtwice([&] {
+    readtwice(OpenFlushMs, [&] {
         cpcommand(0x04);
         if (!answerstatus()) return false;
         std::array<std::uint8_t, 4> data{};  // minute, hour, day byte, base house byte
@@ -346,7 +347,7 @@ void cpgetclock(std::int16_t& day, std::int16_t& hour, std::int16_t& minute, cha
 }
 
 void cpgetevents() {
-    readtwice([] {
+    readtwice(AnswerFlushMs, [] {
         cpcommand(0x05);
         if (!answerstatus()) return false;
         std::array<EventSlot, 128> image{};

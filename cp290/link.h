@@ -140,7 +140,7 @@ void cpsettle();
 std::uint8_t cpbyte();              // next data byte; 500 ms wait; -1 status and 0 on time-out
 // Throws away what the interface is still sending, until the line has been quiet for
 // ReportGapMs, or for at most maxMs.
-void cpflush(int maxMs = 20000);
+void cpflush(int maxMs);
 
 // ---- commands (outcome in linkstatus; outputs are written as their bytes arrive) ----
 void cpsetbase(char house);
@@ -168,9 +168,10 @@ inline constexpr int TestPauseMs = 1000;  // test transfer mode's stand-in for a
 // baud, with room for a USB adapter's latency timer.
 inline constexpr int ReportGapMs = 50;
 // The longest the interface talks without a pause is its event-memory answer, 1161
-// bytes or about 19.4 s: what is left of a spoilt answer is waited out before it is
-// asked for again (cpflush's default). linkopen waits at most OpenFlushMs for the tail
-// of a report or of a late answer to end.
+// bytes or about 19.4 s: what is left of a spoilt one is waited out for at most
+// AnswerFlushMs before it is asked for again. linkopen, and a spoilt clock answer, wait
+// at most OpenFlushMs for the tail of a report or of a late answer to end.
+inline constexpr int AnswerFlushMs = 20000;
 inline constexpr int OpenFlushMs = 1000;
 
 template <class Commands>
