@@ -8,6 +8,7 @@
 //     if (linkstatus == 0) {
 //         cpsetbase('A');                 // one or more commands
 //         ...                             // check linkstatus after each (< 0 = failed)
+//         cpsettle();                     // the last acknowledgement really was one
 //     }
 //     linkclose();                        // on every path, so the port is never left open
 //     if (linkstatus < 0) ...             // the caller's failure message
@@ -22,10 +23,11 @@
 // its timer events fires (six 0xFF, a status byte, four data bytes and their sum). An
 // acknowledgement is a status byte after which the line goes quiet or a new run of
 // 0xFF begins; a status byte followed by four bytes and their sum is such a report and
-// is passed over (the next message, or the end of the exchange, tells which it was). The clock and event-memory answers end with the sum of
-// their data, must hold values the interface can hold, and must be followed by quiet;
-// an answer that fails these checks (a report or noise inside it) is asked for once
-// more, and fails the command when the second answer does not check either.
+// is passed over (the next message, or the end of the exchange, tells which it was).
+// The clock and event-memory answers end with the sum of their data, must hold values
+// the interface can hold, and must be followed by quiet; an answer that fails these
+// checks (a report or noise inside it) is asked for once more, and fails the command
+// when the second answer does not check either.
 //
 // transfer_mode (core/records.h) is applied by the operations themselves, before they
 // call this layer: 1 -> do nothing at all; -1 -> show the wait message, then call
