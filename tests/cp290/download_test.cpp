@@ -363,7 +363,7 @@ TEST_F(DownloadFlow, ProgressIsThePerCentOfRowsDone) {
         {0, {}}, {1, {100}}, {3, {33, 66, 100}}, {7, {14, 28, 42, 57, 71, 85, 100}}};
     for (const Case& c : cases) {
         SetUp();
-        // Frozen and group rows count as rows done, whatever they send.
+        // A frozen row counts as a row done, though it sends nothing.
         std::vector<EventRecord> rows(std::size_t(c.rows), eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"));
         if (c.rows > 1) rows[1][eventf::freeze.offset] = 'Y';
         setevents(rows);
