@@ -3,15 +3,18 @@
 #include <algorithm>
 
 #include "core/config.h"
-#include "dialogs/message.h"
-#include "tui/numbers.h"
-#include "tui/screen.h"
-#include "tui/window.h"
 
 namespace {
 
 void put(EventRecord& r, int offset, std::string_view text) {
     std::copy(text.begin(), text.end(), r.begin() + offset);
+}
+
+// Two digits, zero-filled ("07"), or with a leading zero blanked (" 7").
+void put2(EventRecord& r, int offset, int value, bool blankZero) {
+    value = std::clamp(value, 0, 99);
+    r[std::size_t(offset)] = blankZero && value < 10 ? ' ' : char('0' + value / 10);
+    r[std::size_t(offset) + 1] = char('0' + value % 10);
 }
 
 }  // namespace
@@ -40,8 +43,8 @@ EventRecord slotrecord(const EventSlot& slot) {
     put(r, 13, hour > 11 ? "PM" : "AM");
     if (hour == 0) hour = 12;
     else if (hour > 12) hour -= 12;
-    put(r, 9, numtostr(hour, 2, 0));
-    put(r, 11, numtostr(slot[3], 2, 0));
+    put2(r, 9, hour, false);
+    put2(r, 11, slot[3], false);
 
     const int function = slot[7] & 0x0F;
     const int percent = levelpercent(slot[7] >> 4);
@@ -53,7 +56,7 @@ EventRecord slotrecord(const EventSlot& slot) {
         if (percent == 100) {
             put(r, 16, "100");
         } else {
-            put(r, 16, numtostr(percent, 2, NumBlankZeros));
+            put2(r, 16, percent, true);
             r[18] = '%';
         }
     }
@@ -67,22 +70,11 @@ EventRecord slotrecord(const EventSlot& slot) {
     return r;
 }
 
-void upload() {
-    if (!linktransferring()) return;
-    Window* const before = currentWindow;
-    Window* const wait = waitmsg(-1, UploadWait);
-    if (!linktestpause()) {
-        linkopen();
-        if (linkstatus == 0) {
-            cpgetevents();
-            linkclose();
-        }
-    }
-    wnclose(wait, before);
-    if (linkstatus < 0) {
-        showmsg(UploadError, Palette[roleErrors]);
-        return;
-    }
+bool uploadevents() {
+    // Dated slots take today's date: the day it really is, also past midnight.
+    set_today();
+    if (!linktestpause()) linkexchange([] { cpgetevents(); });
+    if (linkstatus < 0) return false;
 
     int count = 0;
     if (transfer_mode == 0) {
@@ -96,4 +88,5 @@ void upload() {
     relink_events();
     file_changed = 1;
     redraw = 1;
+    return true;
 }

@@ -6,7 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "core/cp290setup.h"
+#include "core/instantcmds.h"
 #include "core/startup.h"
+#include "core/transfercmds.h"
 #include "core_fixture.h"
 #include "cp290/clockset.h"
 #include "cp290/download.h"

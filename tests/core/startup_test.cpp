@@ -397,11 +397,12 @@ TEST_F(ScreenStartup, HooksReachTheDialogsTheMouseAndTheDevice) {
     EXPECT_EQ(wncount(), 0);
 
     // The pointer is hidden for an exchange (even one whose port will not open) and
-    // shown again after it, but only when it was shown before.
+    // shown again after it, but only when it was shown before. Hiding it never forgets
+    // that it is shown: mouse input goes on even if the exchange is never closed.
     mouse(1);
     linkopen();
     EXPECT_EQ(linkstatus, -1);
-    EXPECT_EQ(mouseShown, 0);
+    EXPECT_EQ(mouseShown, 1);
     linkclose();
     EXPECT_EQ(mouseShown, 1);
     mouse(2);

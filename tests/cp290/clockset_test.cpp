@@ -8,6 +8,8 @@
 #include "core/config.h"
 #include "core/records.h"
 #include "core/startup.h"
+#include "core/cp290setup.h"
+#include "core/instantcmds.h"
 #include "cp290/clockset.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
@@ -16,6 +18,7 @@
 #include "platform/clock.h"
 #include "support/headless.h"
 #include "tui/input.h"
+#include "tui/screen.h"
 
 namespace {
 
@@ -167,6 +170,22 @@ TEST_F(ClockFlows, SetClockFailureAndModes) {
     EXPECT_TRUE(h.scriptDone());
 }
 
+TEST_F(ClockFlows, SetClockInTestTransferMode) {
+    transfer_mode = -1;
+    h.key(keyEnter);
+    typetime("06:30 AM");
+    h.key('n');
+    const std::int64_t t0 = h.clock.monotonic_ms();
+    setclock();
+    EXPECT_TRUE(h.scriptDone());  // no message after the pause
+    EXPECT_GE(h.clock.monotonic_ms() - t0, TestPauseMs);
+    EXPECT_EQ(platform::now().hour, 6);
+    EXPECT_EQ(platform::now().minute, 30);
+    EXPECT_EQ(mainclockview(), "06:30 AM");
+    EXPECT_EQ(line.opens, 0);
+    EXPECT_TRUE(sim.log().empty());
+}
+
 TEST_F(ClockFlows, SetBaseSendsItAndRecordsAnEmptyInterface) {
     h.keys({keyDown, keyDown, keyEnter});  // A -> C
     setbase();
@@ -246,11 +265,57 @@ TEST_F(ClockFlows, InterfaceTestShowsBothClocks) {
         EXPECT_EQ(s[9].substr(9, 60), placed({{60, " "}}).replace(0, computer.size(), computer)) << c.name;
         EXPECT_EQ(s[11].substr(9, c.row4.size()), c.row4) << c.name;
         EXPECT_NE(s[13].substr(9, 60).find("Hit Any Key to Continue"), std::string::npos) << c.name;
-        linkclose();
+        EXPECT_EQ(serialport.isOpen, 0) << c.name;  // also after a failed test
+        EXPECT_EQ(line.closes, line.opens) << c.name;
     }
     transfer_mode = 1;
     testinterface();  // nothing shown, no key read
     EXPECT_TRUE(h.scriptDone());
+}
+
+// A report of a fired event just before the clock answer is never shown as the clock.
+TEST_F(ClockFlows, InterfaceTestPassesOverAReport) {
+    sim.set_clock(0x04, 19, 45, h.clock.monotonic_ms());
+    sim.set_base_code(0xE0);
+    for (std::size_t at : {std::size_t(0), std::size_t(7), std::size_t(11)}) {
+        clearscreens();
+        line.inject = testline::firedreport(0x12, 0x00, 0x40, 0x60);  // minute 18, hour 0, Sunday
+        line.injectOn = "GETCLOCK";
+        line.injectAt = at;
+        line.injectTimes = 1;
+        h.key('x');
+        testinterface();
+        ASSERT_EQ(screenRows.size(), 1u) << at;
+        EXPECT_NE(screenRows[0][11].find("Wednesday"), std::string::npos) << at;
+        EXPECT_NE(screenRows[0][11].find("07:45 PM"), std::string::npos) << at;
+        EXPECT_NE(screenRows[0][11].find("Interface Base: B"), std::string::npos) << at;
+    }
+}
+
+// Start-up without a CP290: the port does not open, or nothing answers. The mouse keeps
+// working afterwards and the port is not left open.
+TEST_F(ClockFlows, AFailedInterfaceTestLeavesTheMouseOnAndThePortClosed) {
+    install_hooks();
+    mouse(1);
+    struct Case {
+        const char* name;
+        bool refuse;
+    };
+    for (const Case c : {Case{"no device", true}, Case{"silent device", false}}) {
+        line.refuseOpen = c.refuse;
+        sim.options().faults.silent = !c.refuse;
+        const int opens = line.opens, closes = line.closes;
+        h.key('x');
+        testinterface();
+        EXPECT_EQ(mouseShown, 1) << c.name;
+        EXPECT_EQ(serialport.isOpen, 0) << c.name;
+        EXPECT_EQ(line.opens - opens, 1) << c.name;
+        EXPECT_EQ(line.closes - closes, c.refuse ? 0 : 1) << c.name;
+        EXPECT_TRUE(anyscreen(" Transfer Error ")) << c.name;
+    }
+    setlinkpointerhook(nullptr);
+    instantidleflag = nullptr;
+    mouse(2);
 }
 
 }  // namespace

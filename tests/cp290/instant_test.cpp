@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/instantcmds.h"
 #include "cp290/instant.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
@@ -49,8 +50,10 @@ TEST(InstantUnits, MarkedUnitsPerHouseAndLevels) {
         bool ok;
         int code;
     };
-    const std::vector<Case> cases = {{"100 ", true, 0}, {" 40 ", true, 9}, {"0   ", true, 15}, {"99% ", true, 0},
-                                     {" 7% ", true, 13}, {"101 ", false, 0}, {"-5  ", false, 0}, {"    ", true, 15}};
+    const std::vector<Case> cases = {{"100 ", true, 0},   {" 40 ", true, 9},   {"0   ", true, 15}, {"99% ", true, 0},
+                                     {" 7% ", true, 14},  {"67% ", true, 5},   {"73% ", true, 4},  {"101 ", false, 0},
+                                     {"-5  ", false, 0},  {"    ", false, 0},  {"abc ", false, 0}, {"4 0 ", false, 0},
+                                     {"40%%", false, 0},  {"%   ", false, 0}};
     for (const Case& c : cases) {
         std::uint8_t code = 99;
         EXPECT_EQ(dimlevel(c.text, code), c.ok) << c.text;
@@ -115,7 +118,7 @@ TEST_F(InstantFlow, OneCommandPerHouseWithMarkedUnits) {
 TEST_F(InstantFlow, DimAsksForALevelUntilItIsInRange) {
     h.key(keyEnter);  // " 40 " as offered
     instant('D');
-    for (std::string_view bad : {"101", "-5"}) {
+    for (std::string_view bad : {"101", "-5", "abc", ""}) {
         h.key(keyCtrlY);
         h.text(bad);
         h.key(keyEnter);
@@ -156,6 +159,25 @@ TEST_F(InstantFlow, AFailureStopsAtThatHouseAMissingReportDoesNot) {
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_NE(screens[0].find("Transfer Error..."), std::string::npos);
     EXPECT_TRUE(h.scriptDone());
+}
+
+// Events of the interface that fire meanwhile are reported before the acknowledgement
+// or before the command's own report: neither is taken for them.
+TEST_F(InstantFlow, ReportsOfFiredEventsArePassedOver) {
+    for (std::size_t at : {std::size_t(0), std::size_t(7)}) {
+        sim = cp290sim::Device();
+        line.sim = &sim;
+        line.inject = testline::firedreport(0x43, 0x00, 0x01, 0x60);  // house O unit 8 OFF
+        line.injectOn = "DIRECT";
+        line.injectAt = at;
+        line.injectTimes = -1;
+        instant('O');
+        EXPECT_EQ(directs(), (std::vector<std::string>{"DIRECT ON house=A units=1,9 level=0",
+                                                       "DIRECT ON house=C units=16 level=0"}))
+            << at;
+        EXPECT_TRUE(screens.empty()) << at;
+        EXPECT_EQ(serialport.rxCount, 0) << at;
+    }
 }
 
 TEST_F(InstantFlow, TransferModes) {

@@ -7,7 +7,8 @@
 #include "core/config.h"
 #include "core/records.h"
 #include "core/startup.h"
-#include "cp290/lastdownload.h"
+#include "core/transfercmds.h"
+#include "cp290/download.h"
 #include "support/headless.h"
 #include "tui/input.h"
 
@@ -33,12 +34,15 @@ TEST(LastDownloadInfo, ShowsTheRecordedFields) {
         int events;
         char batch;
         std::vector<std::string> values;  // rows 2..6 from column 20
+        bool failed = false;
     };
     const std::vector<Case> cases = {
         {"never downloaded", "", {}, {}, 0, 'N', {" -None- ", "00/00/00", "00/00/00", "0  ", "N"}},
         {"after a base set", "HOUSE", {20, 26, 12, 10}, {}, 0, 'N', {"HOUSE   ", "12/10/26", "00/00/00", "0  ", "N"}},
         {"a full memory in batch mode", "GARDEN", {20, 26, 1, 2}, {20, 26, 1, 3}, 128, 'Y',
          {"GARDEN  ", "01/02/26", "01/03/26", "128", "Y"}},
+        {"a download that failed after 3 events", "HOUSE", {20, 26, 12, 10}, {20, 26, 12, 10}, 3, 'N',
+         {"HOUSE   ", "12/10/26", "12/10/26", "3  ", "N"}, true},
     };
     for (const Case& c : cases) {
         rows.clear();
@@ -48,6 +52,7 @@ TEST(LastDownloadInfo, ShowsTheRecordedFields) {
         config.set(cfg::lastSunDate, c.sun);
         config.set(cfg::lastEventCount, std::uint8_t(c.events));
         config.set(cfg::lastBatchMode, std::uint8_t(c.batch));
+        config.set(lastDownloadFailed, c.failed ? DownloadFailedMark : std::uint8_t(' '));
         h.key('x');
         lastdownloadinfo();
         ASSERT_EQ(rows.size(), 25u) << c.name;
@@ -60,6 +65,7 @@ TEST(LastDownloadInfo, ShowsTheRecordedFields) {
             EXPECT_EQ(r.substr(std::size_t(24 + labels[i].first - 1), labels[i].second.size()), labels[i].second) << c.name;
             EXPECT_EQ(r.substr(24 + 19, c.values[i].size()), c.values[i]) << c.name << " row " << i + 2;
         }
+        EXPECT_EQ(rows[12].substr(24 + 23, 8), c.failed ? "(failed)" : "        ") << c.name;
         EXPECT_NE(rows[14].find("Hit Any Key to Continue"), std::string::npos) << c.name;
         EXPECT_EQ(config.get(cfg::lastDownloadFile), c.values[0]) << c.name;  // " -None- " is kept
         EXPECT_TRUE(h.scriptDone());

@@ -98,6 +98,14 @@ TEST_F(SerialTest, OpenFailsWhenTheDeviceCannotOpenOrShowsRingOrCarrier) {
     serclose();
     line.modem = -1;  // a pty has no modem lines: nothing to test
     EXPECT_EQ(open600(), 0);
+    serclose();
+
+    // Ring indicator and carrier detect are read before DTR and RTS go up: a cable that
+    // loops DTR back to DCD opens, and DTR is raised after the look.
+    line.modem = 0;
+    line.dtrLoopsToDcd = true;
+    EXPECT_EQ(open600(), 0);
+    EXPECT_TRUE(line.dtr);
 }
 
 TEST_F(SerialTest, XoffAtExactly3072AndXonAtExactly1024) {

@@ -13,6 +13,7 @@
 #include "cp290/serial.h"
 #include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
+#include "core/transfercmds.h"
 #include "cp290/upload.h"
 #include "support/headless.h"
 #include "tui/input.h"
@@ -122,11 +123,18 @@ TEST_F(UploadFlow, FailuresShowUploadErrorAndChangeNothing) {
         const char* name;
         bool refuseOpen;
         cp290sim::Faults faults;
+        std::vector<std::uint8_t> noise = {};  // slipped into every answer...
+        std::size_t at = 0;                    // ...this many bytes in
     };
     const std::vector<Case> cases = {
         {"port cannot be opened", true, {}},
         {"silent interface", false, {.silent = true}},
         {"answer cut in the middle of the table", false, {.cutAfter = 7 + 8 + 40}},
+        {"garbage before the answer", false, {.garbage = 2}},
+        {"one stray byte before the status", false, {}, {0x42}, 3},
+        {"two stray bytes inside slot 0", false, {}, {0x13, 0x37}, 9},
+        {"two stray bytes among the empty slots", false, {}, {0x13, 0x37}, 40},
+        {"a byte lost to noise: 0xFF where slot 0 began", false, {}, {0xFF}, 7},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -134,6 +142,10 @@ TEST_F(UploadFlow, FailuresShowUploadErrorAndChangeNothing) {
         sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
         line.sim = &sim;
         line.refuseOpen = c.refuseOpen;
+        line.inject = c.noise;
+        line.injectOn = c.noise.empty() ? "" : "GETEVENTS";
+        line.injectAt = c.at;
+        line.injectTimes = -1;
         h.key(keyEnter);
         upload();
         ASSERT_EQ(screens.size(), 1u) << c.name;
@@ -144,6 +156,29 @@ TEST_F(UploadFlow, FailuresShowUploadErrorAndChangeNothing) {
         EXPECT_EQ(file_changed, 0) << c.name;
         EXPECT_TRUE(h.scriptDone()) << c.name;
         line.refuseOpen = false;
+        TearDown();
+    }
+}
+
+// The interface reports an event that fires while it sends its memory: the report is
+// never read as slots, and the memory comes back as it is.
+TEST_F(UploadFlow, AReportBeforeOrInsideTheAnswerIsNeverReadAsSlots) {
+    for (std::size_t at : {std::size_t(0), std::size_t(7), std::size_t(10), std::size_t(40), std::size_t(200)}) {
+        SetUp();
+        sim = cp290sim::Device();
+        line.sim = &sim;
+        sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+        sim.set_slot(5, {0x09, 0x01, 0x06, 0x00, 0x00, 0x01, 0x20, 0x03});
+        line.inject = testline::firedreport(0x62, 0x00, 0x80, 0x60);
+        line.injectOn = "GETEVENTS";
+        line.injectAt = at;
+        line.injectTimes = 1;
+        upload();
+        EXPECT_TRUE(screens.empty()) << at;
+        EXPECT_EQ(event_cursor.count, 6) << at;
+        EXPECT_EQ(text(event_table[0]), row("SMTWRFS 0730PM ON   NormalB     Y")) << at;
+        EXPECT_EQ(text(event_table[5]), row(" M      0600AM OFF  RandomC                  Y")) << at;
+        EXPECT_EQ(text(event_table[6]), text(blank_event_row())) << at;
         TearDown();
     }
 }
