@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "core/fieldrules.h"
 #include "cp290/download.h"
 #include "cp290/instant.h"
 #include "cp290/link.h"
 #include "dialogs/message.h"
 #include "tui/form.h"
 #include "tui/input.h"
-#include "tui/picklist.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
@@ -37,33 +37,17 @@ void levelprompt(std::array<char, 5>& text) {
     wnclose(box, before);
 }
 
-std::array<char, LevelChoices.size() * 3> levelitems() {
-    std::array<char, LevelChoices.size() * 3> items{};
-    for (std::size_t i = 0; i < LevelChoices.size(); ++i) std::copy_n(LevelChoices[i].begin(), 3, items.begin() + i * 3);
-    return items;
-}
-
 // The level code of a DIM, or false when the user gave up.
 bool asklevel(std::uint8_t& levelCode) {
     std::array<char, 5> text = {' ', '4', '0', ' ', '\0'};
     for (;;) {
         levelprompt(text);
         if (lastkey == keyF4) {
-            static std::array<char, LevelChoices.size() * 3> items = levelitems();
-            PickList list;
-            list.items = items.data();
-            list.count = std::int16_t(LevelChoices.size());
-            list.itemSize = 3;
-            list.width = 6;
-            list.height = std::uint8_t(LevelChoices.size());
-            list.frameFlags = 0x802;
-            list.placement = 1;
-            list.windowMode = 2;
-            list.maskBits = 255;
+            // The event editor's level list: every entry reads as a level of 0..100.
             lastkey = 0;
-            const int chosen = picklist(list, pickSelect | pickRedraw | pickNoEnd);
-            if (lastkey == keyEsc || chosen < 0) return false;
-            std::copy_n(LevelChoices[std::size_t(chosen)].begin(), 3, text.begin());
+            char chosen[3];
+            if (!pick_dim_level(chosen)) return false;
+            std::copy_n(chosen, 3, text.begin());
             text[3] = ' ';
         }
         if (lastkey == keyEsc) return false;

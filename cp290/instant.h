@@ -24,10 +24,6 @@ bool dimlevel(std::string_view text, std::uint8_t& levelCode);
 
 inline constexpr std::string_view LevelPrompt = "Enter Level (0 thru 100%): ";
 inline constexpr std::string_view SendingFor = "Sending Commands for House: A";
-// The F4 choices of the level prompt: every one reads as a level of 0..100.
-inline constexpr std::array<std::string_view, 17> LevelChoices = {
-    "100", "99%", "93%", "86%", "80%", "73%", "67%", "60%", "53%",
-    "46%", "40%", "33%", "27%", "20%", "13%", " 7%", " 0%"};
 
 // One direct command (function 2 ON, 3 OFF, 5 DIM with its level code) to the units of
 // one house, and its report read back; in test transfer mode the one-second pause. A

@@ -59,10 +59,6 @@ TEST(InstantUnits, MarkedUnitsPerHouseAndLevels) {
         EXPECT_EQ(dimlevel(c.text, code), c.ok) << c.text;
         if (c.ok) { EXPECT_EQ(code, c.code) << c.text; }
     }
-    for (std::string_view choice : LevelChoices) {
-        std::uint8_t code = 99;
-        EXPECT_TRUE(dimlevel(choice, code)) << choice;
-    }
 }
 
 using namespace flowtest;
@@ -127,13 +123,13 @@ TEST_F(InstantFlow, DimAsksForALevelUntilItIsInRange) {
     h.text("100");
     h.key(keyEnter);
     instant('D');
-    // F4 offers the levels; the chosen one is taken as it is.
+    // F4 offers the event editor's levels ("99%" first); the chosen one is taken as it is.
     h.keys({keyF4, keyDown, keyDown, keyEnter});
     instant('D');
     EXPECT_EQ(directs(), (std::vector<std::string>{
                              "DIRECT DIM house=A units=1,9 level=9", "DIRECT DIM house=C units=16 level=9",
                              "DIRECT DIM house=A units=1,9 level=0", "DIRECT DIM house=C units=16 level=0",
-                             "DIRECT DIM house=A units=1,9 level=1", "DIRECT DIM house=C units=16 level=1"}));
+                             "DIRECT DIM house=A units=1,9 level=2", "DIRECT DIM house=C units=16 level=2"}));
     EXPECT_EQ(screens[0].find("Enter Level (0 thru 100%):  40 ") != std::string::npos, true);
     // Esc in the prompt or in the list sends nothing.
     h.key(keyEsc);
@@ -141,6 +137,22 @@ TEST_F(InstantFlow, DimAsksForALevelUntilItIsInRange) {
     h.keys({keyF4, keyEsc});
     instant('D');
     EXPECT_EQ(directs().size(), 6u);
+    EXPECT_TRUE(h.scriptDone());
+}
+
+// Every entry of the level list is a level of its own: sixteen entries, sixteen codes.
+TEST_F(InstantFlow, EveryEntryOfTheLevelListIsItsOwnCode) {
+    for (int i = 0; i < 16; ++i) {
+        h.keys({keyF4, keyHome});  // the list opens where it was left
+        for (int k = 0; k < i; ++k) h.key(keyDown);
+        h.key(keyEnter);
+        instant('D');
+    }
+    std::vector<std::string> got;
+    for (const std::string& d : directs())
+        if (d.find("house=A") != std::string::npos) got.push_back(d.substr(d.rfind('=') + 1));
+    ASSERT_EQ(got.size(), 16u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(got[std::size_t(i)], std::to_string(i)) << "entry " << i;
     EXPECT_TRUE(h.scriptDone());
 }
 
