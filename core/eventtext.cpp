@@ -21,7 +21,7 @@ constexpr std::array<DayPattern, 10> dayPatterns{{
     {" M     ", " Monday "},
     {"  T    ", "Tuesday "},
     {"   W   ", "Wednsday"},
-    {"    T  ", "Thursday"},
+    {"    R  ", "Thursday"},  // the day letters are "SMTWRFS": Thursday is R
     {"     F ", " Friday "},
     {"      S", "Saturday"},
 }};

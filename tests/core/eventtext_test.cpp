@@ -29,7 +29,8 @@ TEST_F(EventText, DayTextNamesTheCommonPatterns) {
     } cases[] = {
         {"SMTWRFS ", " Daily  "}, {"S     S ", "Weekends"}, {" MTWRF ", "Weekdays"},
         {"S       ", " Sunday "}, {" M      ", " Monday "}, {"  T     ", "Tuesday "},
-        {"   W    ", "Wednsday"}, {"    T   ", "Thursday"}, {"     F  ", " Friday "},
+        {"   W    ", "Wednsday"}, {"    R   ", "Thursday"}, {"     F  ", " Friday "},
+        {"    T   ", "    T   "},          // not a day letter in that place: as stored
         {"      S ", "Saturday"},
         {"SM W    ", "SM W    "},          // no name: shown as stored
         {"       ", "        "},           // empty event
