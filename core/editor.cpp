@@ -1,5 +1,6 @@
 #include "core/editor.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -43,6 +44,15 @@ void redraw_rows(TableCursor& c, bool all = false) {
     lastkey = key;
 }
 
+// The keys on which the editor stores the row in hand: those that end it, and those
+// the pane takes to move its bar (a click included).
+bool leaves_row(KeyCode k) {
+    static constexpr KeyCode leaving[] = {keyEsc,      keyF2,      keyUp,       keyDown,     keyHome,
+                                          keyEnd,      keyPgUp,    keyPgDn,     keyCtrlHome, keyCtrlEnd,
+                                          keyCtrlPgUp, keyCtrlPgDn};
+    return k >= mouseRightHeld || std::find(std::begin(leaving), std::end(leaving), k) != std::end(leaving);
+}
+
 }  // namespace
 
 void draw_editor_buttons() { btndraw(editorButtons, nullptr); }
@@ -79,7 +89,10 @@ void edit_rows() {
         showform(form);
         wgotoxy(1, row - c.top + 1);
 
-        editform(form);
+        // Only leaving a row stores it: a key that neither moves the bar nor ends the
+        // editor (F4 in a field without a list, a stray function key) goes on editing
+        // the same row, so that Esc still drops everything typed into it.
+        for (editform(form); !leaves_row(lastkey); editform(form)) wgotoxy(1, row - c.top + 1);
 
         if (lastkey == keyCtrlHome || lastkey == keyCtrlEnd) {
             form.position = std::int16_t(lastkey == keyCtrlHome ? 0 : (form.count - 1) * 256);

@@ -218,7 +218,10 @@ void level_rule(Form* form, bool f4) {
     // (so 50% stays 50%).
     if (v >= 100 || v <= -10) fieldnum(l, v, 3, NumBlankZeros);
     else fieldnum(l, v, 2, NumBlankZeros);
-    if (!f4 && v >= 1 && v <= 100) return;
+    // Only a blank or a per cent sign may follow the number: "1 5" would otherwise stay
+    // as a level of 155, which no download can send.
+    const bool tailOk = v >= 100 || l[2] == ' ' || l[2] == '%';
+    if (!f4 && v >= 1 && v <= 100 && tailOk) return;
     const int i = pick_shared(levelItems, 18);
     if (i >= 0) put(l, item_tail(levelItems, i, 3));
 }

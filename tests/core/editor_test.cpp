@@ -162,6 +162,34 @@ TEST_F(Editor, AChangedUnitRedrawsTheEventsPaneAtOnce) {
     EXPECT_EQ(unit_cursor.current, 1);
 }
 
+TEST_F(Editor, AKeyThatLeavesNoRowStoresNothing) {
+    // F4 in the description (a field without a list) and a stray F3: the row is still
+    // the one in hand, its cursor where it was, and Esc drops all of it.
+    struct Case {
+        const char* name;
+        KeyCode stray;
+        KeyCode end;
+        const char* description;
+        int changed;
+    } cases[] = {
+        {"F4 then Esc", keyF4, keyEsc, "Porch", 0},
+        {"F3 then Esc", keyF3, keyEsc, "Porch", 0},
+        {"F4 then Down", keyF4, keyDown, "XYrch", 1},
+    };
+    for (const Case& c : cases) {
+        set_units({unit('A', " 1", "Porch"), unit('B', " 2", "Hall")});
+        active_view = 'u';
+        unit_cursor.current = 0;
+        file_changed = 0;
+        h.keys({'X', c.stray, 'Y', c.end});
+        if (c.end == keyDown) h.key(keyEsc);
+        edit();
+        EXPECT_EQ(std::string(field(unit_table[0], unitf::description).substr(0, 5)), c.description) << c.name;
+        EXPECT_EQ(file_changed, c.changed) << c.name;
+        EXPECT_TRUE(h.scriptDone()) << c.name;
+    }
+}
+
 TEST_F(Editor, NothingToEditOnEnd) {
     event_cursor.current = 3;
     draw_units_pane();

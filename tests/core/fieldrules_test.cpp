@@ -116,6 +116,9 @@ TEST_F(FieldRules, EachFieldAsATable) {
         {"100", 'e', level, "ON ", "100", keyEnter, {}, "", "100", 0, nullptr},
         {"0 opens the levels", 'e', level, "ON ", "0  ", keyEnter, choose(17), " 7%", " 0%", 0, nullptr},
         {"f4 on ON, esc", 'e', level, "ON ", "ON ", keyF4, escape, "OFF", "ON ", 1, nullptr},
+        {"1 5 is no level of 155", 'e', level, "ON ", "1 5", keyEnter, choose(5), " 99%", "80%", 0, nullptr},
+        {"50X is no level", 'e', level, "ON ", "50X", keyEnter, escape, "OFF", "50X", 1, nullptr},
+        {"1%0 is no level of 100", 'e', level, "ON ", "1%0", keyEnter, escape, "OFF", "1%0", 1, nullptr},
         // mode
         {"R is Random", 'e', mode, "Normal", "R     ", keyEnter, {}, "", "Random", 0, nullptr},
         {"anything else Normal", 'e', mode, "Random", "X     ", keyEnter, {}, "", "Normal", 0, nullptr},
