@@ -93,6 +93,19 @@ int rawstatus(std::int64_t deadline) {
 // they are looked at when the next message begins, and once at the end of an exchange.
 bool ackPending = false;
 
+// A status byte as read: a time-out or noise fails the exchange (linkstatus -1).
+bool usablestatus(int s) {
+    if (s == TimedOut) {
+        linkstatus = -1;
+        return false;
+    }
+    if (s == Noise) {
+        garbled();
+        return false;
+    }
+    return true;
+}
+
 // Settles ackPending, waiting at most ms for the byte after the status. 0xFF (a new
 // message) or quiet: it was an acknowledgement. Anything else: it was a report, whose
 // four bytes and sum are passed over, and the real acknowledgement is still to come
@@ -104,14 +117,7 @@ bool settleack(std::int64_t deadline, int ms, std::int16_t& status) {
         if (next < 0 || next == 0xFF) return true;
         if (!skipreport()) return false;
         const int s = rawstatus(deadline);
-        if (s == TimedOut) {
-            linkstatus = -1;
-            return false;
-        }
-        if (s == Noise) {
-            garbled();
-            return false;
-        }
+        if (!usablestatus(s)) return false;
         status = std::int16_t(s);
         ackPending = true;  // which may be a report's status in its turn
     }
@@ -130,14 +136,7 @@ std::int64_t ackdeadline() { return platform::monotonic_ms() + std::int64_t(AckP
 // Waits for an answer's status byte; false (linkstatus -1) when none came or noise did.
 bool answerstatus() {
     const int s = statusbyte(ackdeadline());
-    if (s == TimedOut) {
-        linkstatus = -1;
-        return false;
-    }
-    if (s == Noise) {
-        garbled();
-        return false;
-    }
+    if (!usablestatus(s)) return false;
     linkstatus = std::int16_t(s);
     return true;
 }
