@@ -23,6 +23,7 @@
 #include "calendar/sun.h"
 #include "core/config.h"
 #include "core/records.h"
+#include "core/transfercmds.h"
 #include "cp290/download.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"

@@ -13,9 +13,9 @@
 #include "core/messages.h"
 #include "core/panes.h"
 #include "core/records.h"
-#include "cp290/clockset.h"
-#include "cp290/download.h"
-#include "cp290/instant.h"
+#include "core/cp290setup.h"
+#include "core/instantcmds.h"
+#include "core/transfercmds.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
 #include "dialogs/fatal.h"
@@ -59,12 +59,13 @@ void dialog_waitclose() {
 }
 
 // The pointer goes away for a CP290 exchange and comes back after it, but only if it
-// was there before.
+// was there before. Hiding it does not forget that it is shown: mouse input stays on.
 bool pointerHiddenForLink = false;
 void link_pointer(bool visible) {
     if (!visible) {
         if (mouseShown) {
             mouse(2);
+            mouseShown = 1;
             pointerHiddenForLink = true;
         }
     } else if (pointerHiddenForLink) {

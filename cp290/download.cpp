@@ -4,12 +4,8 @@
 
 #include "calendar/sun.h"
 #include "core/config.h"
-#include "cp290/clockset.h"
 #include "cp290/link.h"
-#include "dialogs/message.h"
 #include "tui/numbers.h"
-#include "tui/screen.h"
-#include "tui/window.h"
 
 namespace {
 
@@ -32,6 +28,7 @@ bool eventtime(const EventRecord& e, std::int8_t& hour, std::int8_t& minute) {
         if (code < 0) return false;
         const ClockTime sun = SunTimes[std::size_t(code)];
         if (sun.hour < 0) return false;
+        if (m < 0 || m > 59) return false;
         int offset = std::abs(h) * 60 + m;
         if (sign == '-') offset = -offset;
         const int total = sun.hour * 60 + sun.minute + offset;
@@ -44,6 +41,7 @@ bool eventtime(const EventRecord& e, std::int8_t& hour, std::int8_t& minute) {
         minute = std::int8_t(mm);
         return true;
     }
+    if (h < 1 || h > 12 || m < 0 || m > 59) return false;
     int hh = h == 12 ? 0 : h;
     if (at(e, 13) == 'P') hh += 12;
     hour = std::int8_t(hh);
@@ -51,7 +49,8 @@ bool eventtime(const EventRecord& e, std::int8_t& hour, std::int8_t& minute) {
     return true;
 }
 
-void levelof(const EventRecord& e, std::uint8_t& function, std::uint8_t& level) {
+// False for a dim level the interface cannot hold.
+bool levelof(const EventRecord& e, std::uint8_t& function, std::uint8_t& level) {
     int percent = 100;
     if (at(e, 17) == 'N') {
         function = FunctionOn;
@@ -59,9 +58,11 @@ void levelof(const EventRecord& e, std::uint8_t& function, std::uint8_t& level) 
         function = FunctionOff;
     } else {
         function = FunctionDim;
-        percent = strtonum(bytes(e, 16, 3), 3, 0);
+        percent = levelvalue(bytes(e, 16, 3));
+        if (percent < 0) return false;
     }
     level = levelcode(percent);
+    return true;
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ Cp290Events convertevent(const EventRecord& e) {
             if (at(e, 1 + k) != ' ') ev.daybyte |= DayBit[std::size_t(k)];
     }
     if (!eventtime(e, ev.hour, ev.minute)) return out;
-    levelof(e, ev.function, ev.level);
+    if (!levelof(e, ev.function, ev.level)) return out;
 
     const char house = at(e, eventf::house.offset);
     if (house == '*') {
@@ -128,46 +129,47 @@ Cp290Events convertevent(const EventRecord& e) {
     return out;
 }
 
-void download() {
-    if (!askyesno(DownloadQuestion, 1, 0)) return;
-    if (!linktransferring()) return;
-    Window* const before = currentWindow;
-    Window* const wait = waitmsg(0, DownloadWait);
-    // The sun calculation reads the date afresh, so a program left running past
-    // midnight records the day the download really happened.
-    today_date = suntimes(config.location());
-
-    if (!linktestpause()) {
-        linkopen();
-        if (linkstatus == 0) {
-            cpsetbase(char(config.get(cfg::baseHouse)));
-            refreshclock();
-            int slot = 0;
-            const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
-            for (int i = 0; i < count && linkstatus >= 0; ++i) {
-                waitmsg(int(std::int32_t(i + 1) * 100 / count));
-                const Cp290Events produced = convertevent(event_table[std::size_t(i)]);
-                for (int k = 0; k < produced.count && linkstatus >= 0; ++k) {
-                    const Cp290Event& ev = produced.items[std::size_t(k)];
-                    cpputevent(std::int16_t(slot), ev.daybyte, ev.hour, ev.minute,
-                               ev.function, ev.level, ev.mode, ev.house, ev.units9to16, ev.units1to8);
-                    ++slot;
-                }
-            }
-            linkclose();
-            if (slot > 128) {
-                showmsg(TooManyEvents, Palette[roleErrors]);
-                slot = 128;
-            }
-            config.set(cfg::lastDownloadDate, today_date);
-            config.set(cfg::lastSunDate, SunDate);
-            config.set(cfg::lastDownloadFile, config.get(cfg::fileName));
-            config.set(cfg::lastBatchMode, std::uint8_t('N'));
-            config.set(cfg::lastEventCount, std::uint8_t(slot));
-        }
+DownloadResult downloadevents(const DownloadHooks& hooks) {
+    DownloadResult result;
+    // A program left running past midnight judges one-shot rows, and records the
+    // download, by the day it really happens.
+    set_today();
+    suntimes(config.location());
+    if (linktestpause()) {
+        events_changed = 0;
+        return result;
     }
 
-    wnclose(wait, before);
-    if (linkstatus < 0) showmsg(TransferError, Palette[roleErrors]);
-    else events_changed = 0;
+    int slot = 0;
+    linkexchange([&] {
+        result.opened = true;
+        cpsetbase(char(config.get(cfg::baseHouse)));
+        if (hooks.basesent) hooks.basesent();
+        const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
+        for (int i = 0; i < count && linkstatus >= 0; ++i) {
+            if (hooks.progress) hooks.progress(int(std::int32_t(i + 1) * 100 / count));
+            const Cp290Events produced = convertevent(event_table[std::size_t(i)]);
+            for (int k = 0; k < produced.count && linkstatus >= 0; ++k) {
+                const Cp290Event& ev = produced.items[std::size_t(k)];
+                cpputevent(std::int16_t(slot), ev.daybyte, ev.hour, ev.minute, ev.function, ev.level,
+                           ev.mode, ev.house, ev.units9to16, ev.units1to8);
+                if (linkstatus >= 0 && slot < 128) ++result.stored;
+                ++slot;
+            }
+        }
+    });
+    result.counted = slot;
+    if (!result.opened) return result;
+
+    // What the interface holds now: a failure on the way is recorded as one, with the
+    // events it acknowledged, so that File Info never shows a failed download as done.
+    const bool failed = linkstatus < 0;
+    config.set(cfg::lastDownloadDate, today_date);
+    config.set(cfg::lastSunDate, SunDate);
+    config.set(cfg::lastDownloadFile, config.get(cfg::fileName));
+    config.set(cfg::lastBatchMode, std::uint8_t('N'));
+    config.set(cfg::lastEventCount, std::uint8_t(failed ? result.stored : std::min(slot, 128)));
+    config.set(lastDownloadFailed, failed ? DownloadFailedMark : std::uint8_t(' '));
+    if (!failed) events_changed = 0;
+    return result;
 }

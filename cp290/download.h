@@ -3,15 +3,20 @@
 // with members), sun-relative times are resolved against the sun-calculation date,
 // and the results go to consecutive slots from slot 0 after the base house code.
 //
-// The conversion is kept apart from the exchange so that it can be checked on its own:
-// convertevent reads the row, today_date, SunTimes and the unit table, and nothing else.
+// These are the steps alone (convert, send, record); File Download wraps them with its
+// question, wait window and messages (core/transfercmds.h), so that anything else that
+// downloads runs exactly the same steps. The conversion is kept apart from the exchange
+// so that it can be checked on its own: convertevent reads the row, today_date, SunTimes
+// and the unit table, and nothing else.
 #ifndef VANTOREL_CP290_DOWNLOAD_H
 #define VANTOREL_CP290_DOWNLOAD_H
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
+#include "core/config.h"
 #include "core/records.h"
 
 // One event as cpputevent sends it.
@@ -36,22 +41,43 @@ struct Cp290Events {
 
 // The CP290 events of one row, in the order they take slots; count 0 when the row is
 // skipped (frozen, a dated event not set today, a sun event that does not occur on the
-// sun-calculation date, an unknown sun code, no addressees).
+// sun-calculation date, an unknown sun code, no addressees, or a time or level the
+// interface cannot hold: an hour outside 01..12, a minute outside 00..59, a dim level
+// that is not 0..100).
 Cp290Events convertevent(const EventRecord& e);
 
 // Unit bits of the units of one house that belong to one group (unit table order).
 void groupunits(char house, char group, std::uint8_t& units9to16, std::uint8_t& units1to8);
 
-// Per cent 0..100 as a CP290 level code: (100 - p) * 15 / 100, truncating.
-constexpr std::uint8_t levelcode(int percent) { return std::uint8_t((100 - percent) * 15 / 100); }
+// The spare byte after the last download's file name marks a download that failed on
+// the way ('F'); the count beside it is then what the interface acknowledged.
+inline constexpr CfgByte lastDownloadFailed = cfg::spare276;
+inline constexpr std::uint8_t DownloadFailedMark = 'F';
+
+// What the steps tell the screen around them, as it happens.
+struct DownloadHooks {
+    std::function<void()> basesent;         // after the base house code (the title clock)
+    std::function<void(int)> progress;      // per cent of the event rows done
+};
+
+struct DownloadResult {
+    bool opened = false;  // the port opened: the last download was recorded
+    int counted = 0;      // CP290 events the rows gave, those beyond slot 127 included
+    int stored = 0;       // events the interface acknowledged
+    bool toomany() const { return counted > 128; }
+};
+
+// The download's steps: today and the sun times afresh, then (full transfer) the base
+// house code and one slot per CP290 event, the last download recorded (a failure on
+// the way is recorded with the failure mark and the events actually stored), or (test
+// transfer) the one-second pause. events_changed is cleared when linkstatus is not
+// negative, which also tells the caller the outcome.
+DownloadResult downloadevents(const DownloadHooks& hooks = {});
 
 // The texts the download shows.
 inline constexpr std::string_view DownloadQuestion = "Proceed with Download?";
 inline constexpr std::string_view DownloadWait = "Downloading to Interface...";
 inline constexpr std::string_view TooManyEvents = "Warning...Too Many Events";
 inline constexpr std::string_view TransferError = "Transfer Error...";
-
-// File Download (FD), and the exit path's "Transfer Changes to Interface?".
-void download();
 
 #endif

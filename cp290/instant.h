@@ -1,5 +1,8 @@
-// Instant commands: ON, OFF or DIM sent at once to every marked unit, one direct
-// command per house that has marked units, in house order A..P.
+// Instant commands: ON, OFF or DIM sent at once to units of a house through the
+// interface's direct command, one command per house.
+//
+// These are the steps alone; the Instant menu wraps them with its level prompt and one
+// wait window per house (core/instantcmds.h).
 #ifndef VANTOREL_CP290_INSTANT_H
 #define VANTOREL_CP290_INSTANT_H
 
@@ -7,18 +10,16 @@
 #include <cstdint>
 #include <string_view>
 
-// The main screen's idle flag (its key hook stays out of the prompts while it is 0).
-// The main screen points this at its flag; null while there is no main screen.
-extern std::int16_t* instantidleflag;
-
 // Units bytes of the marked unit rows of one house.
 struct HouseUnits {
     std::uint8_t units9to16 = 0;
     std::uint8_t units1to8 = 0;
+    bool empty() const { return units9to16 == 0 && units1to8 == 0; }
 };
 HouseUnits markedunits(char house);
 
-// Level text as typed (0..100 per cent) to a CP290 level code; false when out of range.
+// Level text as typed: a number 0..100 (blanks around it, '%' after it allowed) to its
+// level code; false for anything else, which the prompt asks for again.
 bool dimlevel(std::string_view text, std::uint8_t& levelCode);
 
 inline constexpr std::string_view LevelPrompt = "Enter Level (0 thru 100%): ";
@@ -28,7 +29,11 @@ inline constexpr std::array<std::string_view, 17> LevelChoices = {
     "100", "99%", "93%", "86%", "80%", "73%", "67%", "60%", "53%",
     "46%", "40%", "33%", "27%", "20%", "13%", " 7%", " 0%"};
 
-// Instant On ('O'), Dim ('D'), anything else Off (the menu passes 'F').
-void instant(char command);
+// One direct command (function 2 ON, 3 OFF, 5 DIM with its level code) to the units of
+// one house, and its report read back; in test transfer mode the one-second pause. A
+// report that does not come is no failure; one that names another command is the
+// report of a timer event that fired meanwhile, and the next one is read instead.
+// True when linkstatus is not negative.
+bool sendinstant(std::uint8_t function, std::uint8_t level, char house, const HouseUnits& units);
 
 #endif

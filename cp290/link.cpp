@@ -11,14 +11,119 @@ std::int16_t linkIrq = -1;
 std::int16_t linkstatus = 0;
 std::uint16_t cpsum = 0;
 std::array<EventSlot, 128> EventImage{};
+std::int16_t linkgarbled = 0;
 
 namespace {
 
 LinkPointerHook pointerHook = nullptr;
 
-// A multi-part answer stops at its first missing byte; the caller's outputs keep
-// whatever they held from that byte on.
+// A multi-part answer stops at its first missing byte.
 bool failed() { return linkstatus == -1; }
+
+void garbled() {
+    linkstatus = -1;
+    linkgarbled = 1;
+}
+
+// The next byte without taking it, if one comes within ms; -1 otherwise.
+int peekbyte(int ms) {
+    if (serrxcount() == 0 && !serwaitrx(ms)) return -1;
+    return serpeek();
+}
+
+// Whether the interface has stopped talking.
+bool quiet() { return peekbyte(ReportGapMs) < 0; }
+
+constexpr int TimedOut = -1;
+constexpr int Noise = -2;
+
+// The status byte of the next message: the first byte that is not 0xFF after a run of
+// them. A byte that no 0xFF precedes is noise (a stray byte, the tail of a report).
+// The status byte has 40 waits of 250 ms in all, however many 0xFF bytes come first. A
+// wait here ends as soon as a byte arrives, so the bound is kept as waiting time:
+// counting each early wake-up as a whole wait would let a slow run of padding use the
+// waits up long before the ten seconds have passed.
+int statusbyte(std::int64_t deadline) {
+    bool padded = false;
+    for (;;) {
+        if (serrxcount() > 0) {
+            const std::int16_t b = serget();
+            if (b == 0xFF) {
+                padded = true;
+                continue;
+            }
+            return padded ? b : Noise;
+        }
+        const std::int64_t left = deadline - platform::monotonic_ms();
+        if (left <= 0) return TimedOut;
+        // A device that has gone will never answer; say so now rather than in 10 s.
+        if (sergone() || !serialport.isOpen) return TimedOut;
+        serwaitrx(int(std::min<std::int64_t>(left, AckPollMs)));
+    }
+}
+
+std::int64_t ackdeadline() { return platform::monotonic_ms() + std::int64_t(AckPolls) * AckPollMs; }
+
+// Waits for an answer's status byte; false (linkstatus -1) when none came or noise did.
+bool answerstatus() {
+    const int s = statusbyte(ackdeadline());
+    if (s == TimedOut) {
+        linkstatus = -1;
+        return false;
+    }
+    if (s == Noise) {
+        garbled();
+        return false;
+    }
+    linkstatus = std::int16_t(s);
+    return true;
+}
+
+// Reads n data bytes into out (as far as they come) and the final byte, which must be
+// the low 8 bits of their sum. False when a byte is missing or the sum is wrong.
+bool summedbytes(std::uint8_t* out, int n) {
+    std::uint8_t sum = 0;
+    for (int i = 0; i < n; ++i) {
+        out[i] = cpbyte();
+        if (failed()) return false;
+        sum = std::uint8_t(sum + out[i]);
+    }
+    const std::uint8_t final = cpbyte();
+    if (failed()) return false;
+    if (final != sum) {
+        garbled();
+        return false;
+    }
+    return true;
+}
+
+// After a status byte that something followed at once: the four bytes and sum of an
+// unprompted report. False (linkstatus -1) when they are not that.
+bool skipreport() {
+    std::array<std::uint8_t, 4> data{};
+    return summedbytes(data.data(), int(data.size()));
+}
+
+// Sync run and command byte; the checksum counts from here on.
+void cpcommand(std::uint8_t command) {
+    cpsync();
+    cpsend(command);
+    cpsum = 0;
+}
+
+void cpchecksum() { cpsend(std::uint8_t(cpsum & 0xFF)); }
+
+// Runs one reading command, and once more when its answer did not check (a report or
+// noise inside it); silence is not asked about twice.
+template <class Read>
+void readtwice(Read read) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        linkgarbled = 0;
+        if (read()) return;
+        if (!linkgarbled) return;
+        cpflush();
+    }
+}
 
 }  // namespace
 
@@ -37,6 +142,32 @@ std::int16_t dayindex(std::uint8_t daybyte) {
     return std::int16_t(it - DayBit.begin());
 }
 
+int levelvalue(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    if (e > b && text[e - 1] == '%') --e;
+    if (e == b || e - b > 3) return -1;
+    int v = 0;
+    for (std::size_t i = b; i < e; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        v = v * 10 + (text[i] - '0');
+    }
+    return v <= 100 ? v : -1;
+}
+
+bool slotvalid(const EventSlot& slot) {
+    const std::uint8_t mode = slot[0];
+    if ((mode & 0x0F) == 0) return true;
+    if (mode != ModeNormal && mode != ModeRandom && mode != ModeToday && mode != ModeTomorrow) return false;
+    if (slot[1] & 0x80) return false;
+    if (slot[2] > 23 || slot[3] > 59) return false;
+    if (std::find(HouseCode.begin(), HouseCode.end(), slot[6]) == HouseCode.end()) return false;
+    // 4 is the interface's other dim code; uploads show it as a level like 5.
+    const int function = slot[7] & 0x0F;
+    return function == FunctionOn || function == FunctionOff || function == 4 || function == FunctionDim;
+}
+
 void setlinkpointerhook(LinkPointerHook hook) { pointerHook = hook; }
 
 void linkopen() {
@@ -45,7 +176,7 @@ void linkopen() {
     linkstatus = seropen(linkPort, linkIrq, 600, 'N', '8', '1');
     // An answer that came after its time-out (a late report) would otherwise be read as
     // this exchange's status byte; nothing received before the exchange is an answer.
-    if (linkstatus == 0) serrxdiscard();
+    if (linkstatus == 0) cpflush();
 }
 
 void linkclose() {
@@ -72,26 +203,22 @@ void cpsync() {
 }
 
 void cpwaitack() {
-    linkstatus = -1;
-    // The status byte has 40 waits of 250 ms in all, however many 0xFF bytes come first.
-    // A wait here ends as soon as a byte arrives, so the bound is kept as waiting time:
-    // counting each early wake-up as a whole wait would let a slow run of padding use
-    // the waits up long before the ten seconds have passed.
-    const std::int64_t deadline = platform::monotonic_ms() + std::int64_t(AckPolls) * AckPollMs;
+    linkgarbled = 0;
+    const std::int64_t deadline = ackdeadline();
     for (;;) {
-        if (serrxcount() > 0) {
-            std::int16_t b = serget();
-            if (b != 0xFF) {
-                linkstatus = b;
-                return;
-            }
-            continue;
+        const int s = statusbyte(deadline);
+        if (s == TimedOut) {
+            linkstatus = -1;
+            return;
         }
-        const std::int64_t left = deadline - platform::monotonic_ms();
-        if (left <= 0) return;
-        // A device that has gone will never answer; say so now rather than in 10 s.
-        if (sergone() || !serialport.isOpen) return;
-        serwaitrx(int(std::min<std::int64_t>(left, AckPollMs)));
+        if (s == Noise) return garbled();
+        const int next = peekbyte(ReportGapMs);
+        if (next < 0 || next == 0xFF) {
+            linkstatus = std::int16_t(s);
+            return;
+        }
+        // Bytes follow at once: the report of an event that fired just now.
+        if (!skipreport()) return;
     }
 }
 
@@ -103,18 +230,11 @@ std::uint8_t cpbyte() {
     return std::uint8_t(serget());
 }
 
-namespace {
-
-// Sync run and command byte; the checksum counts from here on.
-void cpcommand(std::uint8_t command) {
-    cpsync();
-    cpsend(command);
-    cpsum = 0;
+void cpflush() {
+    const std::int64_t end = platform::monotonic_ms() + FlushMaxMs;
+    serrxdiscard();
+    while (!quiet() && platform::monotonic_ms() < end) serrxdiscard();
 }
-
-void cpchecksum() { cpsend(std::uint8_t(cpsum & 0xFF)); }
-
-}  // namespace
 
 void cpsetbase(char house) {
     cpcommand(0x00);
@@ -166,59 +286,70 @@ void cpputevent(std::int16_t slot, std::uint8_t daybyte, std::int16_t hour, std:
 }
 
 void cpgetclock(std::int16_t& day, std::int16_t& hour, std::int16_t& minute, char& base) {
-    cpcommand(0x04);
-    cpwaitack();
-    if (failed()) return;
-    std::uint8_t b = cpbyte();
-    if (failed()) return;
-    minute = b;
-    b = cpbyte();
-    if (failed()) return;
-    hour = b;
-    b = cpbyte();
-    if (failed()) return;
-    day = dayindex(b);
-    b = cpbyte();
-    if (failed()) return;
-    base = houseletter(b);
-    cpbyte();
+    readtwice([&] {
+        cpcommand(0x04);
+        if (!answerstatus()) return false;
+        std::array<std::uint8_t, 4> data{};  // minute, hour, day byte, base house byte
+        if (!summedbytes(data.data(), int(data.size()))) return false;
+        // A clock the interface cannot hold, or more on the line right behind the answer
+        // (a report just before or after it), is not believed.
+        if (data[0] > 59 || data[1] > 23 || !quiet()) {
+            garbled();
+            return false;
+        }
+        minute = data[0];
+        hour = data[1];
+        day = dayindex(data[2]);
+        base = houseletter(data[3]);
+        return true;
+    });
 }
 
 void cpgetevents() {
-    cpcommand(0x05);
-    cpwaitack();
-    if (failed()) return;
-    for (EventSlot& slot : EventImage) {
-        slot.fill(0);
-        std::uint8_t first = cpbyte();
-        if (failed()) return;
-        if (first == 0xFF) continue;
-        slot[0] = first;
-        for (std::size_t i = 1; i < slot.size(); ++i) {
-            std::uint8_t b = cpbyte();
-            if (failed()) return;
-            slot[i] = b;
+    readtwice([] {
+        cpcommand(0x05);
+        if (!answerstatus()) return false;
+        std::array<EventSlot, 128> image{};
+        std::uint8_t sum = 0;  // of the used slots' bytes: the empty-slot markers do not count
+        bool valid = true;
+        // Bytes that went missing after a slot that could not be right were counted
+        // wrongly, not lost: that answer did not check.
+        const auto missing = [&] {
+            if (!valid) garbled();
+            return false;
+        };
+        for (EventSlot& slot : image) {
+            const std::uint8_t first = cpbyte();
+            if (failed()) return missing();
+            if (first == 0xFF) continue;
+            slot[0] = first;
+            for (std::size_t i = 1; i < slot.size(); ++i) {
+                slot[i] = cpbyte();
+                if (failed()) return missing();
+            }
+            for (std::uint8_t b : slot) sum = std::uint8_t(sum + b);
+            valid = valid && slotvalid(slot);
         }
-    }
-    cpbyte();
+        const std::uint8_t final = cpbyte();
+        if (failed()) return missing();
+        if (final != sum || !valid || !quiet()) {
+            garbled();
+            return false;
+        }
+        EventImage = image;
+        return true;
+    });
 }
 
 void cpreport(std::uint8_t& function, char& house, char& base, std::uint8_t& units9to16,
               std::uint8_t& units1to8) {
-    cpwaitack();
-    if (failed()) return;
-    std::uint8_t b = cpbyte();
-    if (failed()) return;
-    function = b & 0x0F;
-    house = houseletter(b & 0xF0);
-    b = cpbyte();
-    if (failed()) return;
-    units9to16 = b;
-    b = cpbyte();
-    if (failed()) return;
-    units1to8 = b;
-    b = cpbyte();
-    if (failed()) return;
-    base = houseletter(b & 0xF0);
-    cpbyte();
+    linkgarbled = 0;
+    if (!answerstatus()) return;
+    std::array<std::uint8_t, 4> data{};  // house and function, units 9..16, units 1..8, base
+    if (!summedbytes(data.data(), int(data.size()))) return;
+    function = data[0] & 0x0F;
+    house = houseletter(data[0] & 0xF0);
+    units9to16 = data[1];
+    units1to8 = data[2];
+    base = houseletter(data[3] & 0xF0);
 }

@@ -2,20 +2,30 @@
 // with its synchronisation run and checksum, reads the answers under fixed time-outs and
 // leaves the outcome in linkstatus. It also owns the code tables of every CP290 byte.
 //
-// Every exchange follows one pattern:
+// Every exchange follows one pattern, which linkexchange() spells:
 //
 //     linkopen();
 //     if (linkstatus == 0) {
 //         cpsetbase('A');                 // one or more commands
 //         ...                             // check linkstatus after each (< 0 = failed)
-//         linkclose();
 //     }
-//     if (linkstatus < 0) showmsg("Transfer Error...");
+//     linkclose();                        // on every path, so the port is never left open
+//     if (linkstatus < 0) ...             // the caller's failure message
 //
-// Commands never retry and never hang: a missing status byte fails after at most 40
-// waits of 250 ms, a missing data byte after one wait of 500 ms, and a device that
-// vanishes mid-exchange fails the command at once. Every wait ends as soon as the byte
-// it waits for arrives.
+// Commands never hang: a missing status byte fails after at most 40 waits of 250 ms, a
+// missing data byte after one wait of 500 ms, and a device that vanishes mid-exchange
+// fails the command at once.
+//
+// Nothing the interface sends is believed unchecked. Every answer is a run of 0xFF, a
+// status byte and its data; a status byte that no 0xFF precedes is line noise. The
+// interface also sends, unprompted and at any moment, a 12-byte report whenever one of
+// its timer events fires (six 0xFF, a status byte, four data bytes and their sum). An
+// acknowledgement is a status byte after which the line goes quiet (or a new run of
+// 0xFF begins); a status byte followed at once by four bytes and their sum is such a
+// report and is passed over. The clock and event-memory answers end with the sum of
+// their data, must hold values the interface can hold, and must be followed by quiet;
+// an answer that fails these checks (a report or noise inside it) is asked for once
+// more, and fails the command when the second answer does not check either.
 //
 // transfer_mode (core/records.h) is applied by the operations themselves, before they
 // call this layer: 1 -> do nothing at all; -1 -> show the wait message, then call
@@ -26,6 +36,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 // ---- link settings (set by the configuration load and the port setup) ----
 extern char linkPort;          // COM port digit '1'..'4'; initially '1'
@@ -38,8 +49,12 @@ extern std::int16_t linkstatus;
 // Running sum of bytes sent; its low 8 bits are a command's checksum.
 extern std::uint16_t cpsum;
 // The event memory as last read by cpgetevents; an empty slot reads as 8 zero bytes.
+// A failed cpgetevents leaves it as it was.
 using EventSlot = std::array<std::uint8_t, 8>;
 extern std::array<EventSlot, 128> EventImage;
+// 1 when the last failure was an answer that did not check (noise, a cut-up report,
+// a wrong sum), 0 when it was silence or the port.
+extern std::int16_t linkgarbled;
 
 // ---- code tables ----
 // X-10 house code of 'A'..'P' (index 0..15), in the high nibble.
@@ -70,15 +85,36 @@ std::int16_t dayindex(std::uint8_t daybyte);
 // one byte, units 9..16 in another.
 constexpr std::uint8_t unitbit(int n) { return std::uint8_t(0x80 >> ((n - 1) & 7)); }
 
+// Per cent 0..100 as the nearest level code, 0 the brightest .. 15 the dimmest. Rounding
+// gives each of the sixteen levels of the pick list its own code, and every per cent an
+// upload shows comes back to the code it was read from. The instant DIM and the
+// download both send through here.
+constexpr std::uint8_t levelcode(int percent) { return std::uint8_t(((100 - percent) * 15 + 50) / 100); }
+// A dim level as typed or stored: a number 0..100 with blanks around it, optionally
+// followed by '%' ("40", " 7%", "100"). -1 for anything else.
+int levelvalue(std::string_view text);
+// Whether an event slot as read back holds what the interface can hold: a known mode,
+// day bits, an hour 0..23, a minute 0..59, a house code and a known function. A slot
+// whose mode's low nibble is 0 is an empty one and always passes.
+bool slotvalid(const EventSlot& slot);
+
 // ---- link control ----
 // Hides the mouse pointer (see setlinkpointerhook), closes a port left open, opens the
-// port at 600 8N1 and discards every byte received before this exchange began, so that
-// a late answer of an earlier exchange is never taken for this one's status byte.
-// linkstatus := 0 or -1.
+// port at 600 8N1 and discards every byte received before this exchange began, waiting
+// for the line to go quiet, so that a late answer of an earlier exchange or the tail
+// of a report is never taken for this one's status byte. linkstatus := 0 or -1.
 void linkopen();
 // Closes the port if open (after the queued bytes have left the line, bounded), then
-// shows the mouse pointer again. After every exchange and once at program exit.
+// shows the mouse pointer again. After every linkopen, whether it opened or not, and
+// once at program exit.
 void linkclose();
+// linkopen, the commands when the port opened, and linkclose on every path.
+template <class Commands>
+void linkexchange(Commands commands) {
+    linkopen();
+    if (linkstatus == 0) commands();
+    linkclose();
+}
 
 // The mouse pointer is hidden around an exchange. The input layer installs a hook that
 // gets false before the port opens and true after it closes; it decides from its own
@@ -95,8 +131,13 @@ bool linktestpause();
 // ---- primitives ----
 void cpsend(std::uint8_t byte);     // cpsum += byte, then serput
 void cpsync();                      // sixteen 0xFF
-void cpwaitack();                   // status byte -> linkstatus, or -1 after 40 x 250 ms
+// An acknowledgement's status byte -> linkstatus (reports before it passed over), or -1
+// after 40 x 250 ms, or -1 with linkgarbled when noise came instead.
+void cpwaitack();
 std::uint8_t cpbyte();              // next data byte; 500 ms wait; -1 status and 0 on time-out
+// Throws away what the interface is still sending, until the line has been quiet for
+// ReportGapMs (at most FlushMaxMs).
+void cpflush();
 
 // ---- commands (outcome in linkstatus; outputs are written as their bytes arrive) ----
 void cpsetbase(char house);
@@ -107,9 +148,11 @@ void cpsetclock(std::int16_t day, std::int16_t hour, std::int16_t minute);
 void cpputevent(std::int16_t slot, std::uint8_t daybyte, std::int16_t hour, std::int16_t minute,
                 std::uint8_t function, std::uint8_t level, std::uint8_t mode, char house,
                 std::uint8_t units9to16, std::uint8_t units1to8);
+// The outputs are written only when the whole answer checked.
 void cpgetclock(std::int16_t& day, std::int16_t& hour, std::int16_t& minute, char& base);
 void cpgetevents();
-// The report the interface sends after executing a direct command.
+// The report the interface sends after executing a direct command (or after one of its
+// events fired). The outputs are written only when its sum is right.
 void cpreport(std::uint8_t& function, char& house, char& base, std::uint8_t& units9to16,
               std::uint8_t& units1to8);
 
@@ -118,5 +161,10 @@ inline constexpr int AckPolls = 40;       // waits the status byte may take in a
 inline constexpr int AckPollMs = 250;     // ...of this long each: 10 s of waiting
 inline constexpr int ByteWaitMs = 500;    // one wait for a missing data byte
 inline constexpr int TestPauseMs = 1000;  // test transfer mode's stand-in for an exchange
+// A pause this long ends whatever the interface was sending: three byte times at 600
+// baud, with room for a USB adapter's latency timer.
+inline constexpr int ReportGapMs = 50;
+// The longest the interface talks without a pause: its event-memory answer, 1161 bytes.
+inline constexpr int FlushMaxMs = 20000;
 
 #endif

@@ -168,10 +168,15 @@ std::int16_t seropen(char port, std::int16_t irq, int baud, char parity, char da
         lastError = error;
         return -1;
     }
-    // The PC refused a port whose ring indicator or carrier detect was up.
+    // The PC refused a port whose ring indicator or carrier detect was up, looking
+    // before it raised DTR and RTS: a cable that loops DTR back to DCD must not count.
     int lines = dev->modem_lines();
     if (lines > 0 && (lines & (platform::ModemRing | platform::ModemCarrier))) {
         lastError = EBUSY;
+        return -1;
+    }
+    if (int e = dev->raise_control_lines()) {
+        lastError = e;
         return -1;
     }
     lastError = 0;
@@ -225,6 +230,11 @@ std::int16_t serput(std::uint8_t byte) {
 std::int16_t serrxcount() {
     serpump();
     return serialport.rxCount;
+}
+
+std::int16_t serpeek() {
+    serpump();
+    return serialport.rxCount > 0 ? serialport.rxRing[serialport.rxTail] : -1;
 }
 
 bool serwaitrx(int ms) {

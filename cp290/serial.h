@@ -67,7 +67,8 @@ extern SerialPort serialport;
 // Opens '1'..'4' with irq -1 (default line) or 0..15, baud 110..9600, parity 'E' 'N'
 // 'O', databits '7' '8', stopbits '1' '2'. 0 on success, -1 on any refusal: already
 // open, a bad argument (nothing touched), the device cannot be opened, or it reports
-// ring indicator or carrier detect. Rings and flow-control state survive from before.
+// ring indicator or carrier detect before DTR and RTS are raised (a cable that loops
+// DTR back to DCD is no refusal). Rings and flow-control state survive from before.
 std::int16_t seropen(char port, std::int16_t irq, int baud, char parity, char databits, char stopbits);
 // Waits (bounded by SerTxStallMs without progress) until everything queued has left
 // the line, drops DTR and RTS and lets the device go. Discards the transmit queue
@@ -81,6 +82,8 @@ std::int16_t serget();
 // dropped, the queue discarded and the port marked gone).
 std::int16_t serput(std::uint8_t byte);
 std::int16_t serrxcount();
+// The next received byte without taking it, or -1 when none is held.
+std::int16_t serpeek();
 
 // The interrupt handler's work, done now: hand queued bytes to the device (XOFF first),
 // take in what arrived (dropping it beyond 4096, sending XOFF at exactly 3072).

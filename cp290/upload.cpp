@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "core/config.h"
-#include "dialogs/message.h"
 #include "tui/numbers.h"
-#include "tui/screen.h"
-#include "tui/window.h"
 
 namespace {
 
@@ -67,22 +64,11 @@ EventRecord slotrecord(const EventSlot& slot) {
     return r;
 }
 
-void upload() {
-    if (!linktransferring()) return;
-    Window* const before = currentWindow;
-    Window* const wait = waitmsg(-1, UploadWait);
-    if (!linktestpause()) {
-        linkopen();
-        if (linkstatus == 0) {
-            cpgetevents();
-            linkclose();
-        }
-    }
-    wnclose(wait, before);
-    if (linkstatus < 0) {
-        showmsg(UploadError, Palette[roleErrors]);
-        return;
-    }
+bool uploadevents() {
+    // Dated slots take today's date: the day it really is, also past midnight.
+    set_today();
+    if (!linktestpause()) linkexchange([] { cpgetevents(); });
+    if (linkstatus < 0) return false;
 
     int count = 0;
     if (transfer_mode == 0) {
@@ -96,4 +82,5 @@ void upload() {
     relink_events();
     file_changed = 1;
     redraw = 1;
+    return true;
 }

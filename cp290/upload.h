@@ -2,6 +2,9 @@
 // The interface holds only resolved clock times, so everything comes back in the clock
 // form: sun-relative events as the time they were given, group events as one event
 // per house, and nothing frozen.
+//
+// These are the steps alone (read back, rebuild, record); File Upload wraps them with
+// its wait window and message (core/transfercmds.h).
 #ifndef VANTOREL_CP290_UPLOAD_H
 #define VANTOREL_CP290_UPLOAD_H
 
@@ -19,7 +22,10 @@ constexpr int levelpercent(int code) { return (15 - code) * 100 / 15; }
 inline constexpr std::string_view UploadWait = "Uploading Events From Interface...";
 inline constexpr std::string_view UploadError = "Upload Error...";
 
-// File Upload (FU).
-void upload();
+// The upload's steps: the event memory read back (full transfer) or the one-second
+// pause (test transfer), then the event table rebuilt from it, slot n as row n (test
+// transfer: left empty), the last download's count, file_changed and redraw. False
+// when the exchange failed or its answer did not check: then nothing is changed.
+bool uploadevents();
 
 #endif

@@ -126,6 +126,14 @@ public:
         return bits;
     }
 
+    int raise_control_lines() override {
+        if (gone_) return EIO;
+        // A pty has no modem lines and says so (ENOTTY or EINVAL): nothing to raise.
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        if (ioctl_retry(fd_, TIOCMBIS, &lines) < 0 && errno != ENOTTY && errno != EINVAL) return errno;
+        return 0;
+    }
+
     bool gone() const override { return gone_; }
 
 private:
@@ -198,12 +206,6 @@ std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const Ser
     }
     // What the line delivered before this open belongs to nobody (a UART holds none).
     tcflush(fd, TCIFLUSH);
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    if (ioctl_retry(fd, TIOCMBIS, &lines) < 0 && errno != ENOTTY && errno != EINVAL) {
-        int e = errno;
-        ioctl_retry(fd, TIOCNXCL, nullptr);
-        return fail(e);
-    }
     error = 0;
     return std::make_unique<TtyDevice>(fd);
 }

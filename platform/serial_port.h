@@ -43,12 +43,17 @@ public:
     virtual void discard_output() = 0;
     // ModemRing / ModemCarrier bits, or -1 where the device has no modem lines.
     virtual int modem_lines() = 0;
+    // Raises DTR and RTS. The opener leaves them down, so that ring indicator and carrier
+    // detect can be read first; a device without modem lines has nothing to do. 0, or
+    // an errno value when the lines cannot be raised.
+    virtual int raise_control_lines() { return 0; }
     virtual bool gone() const = 0;
 };
 
 // Opens a tty: raw, the given line settings, non-blocking, exclusive (TIOCEXCL and
-// flock), stale input discarded, DTR and RTS raised. On failure returns nullptr and an
-// errno value in error (EBUSY when another program holds the port).
+// flock), stale input discarded; DTR and RTS are left for raise_control_lines. On
+// failure returns nullptr and an errno value in error (EBUSY when another program
+// holds the port).
 std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const SerialSettings& settings,
                                               int& error);
 

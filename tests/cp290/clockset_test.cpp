@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/records.h"
 #include "core/startup.h"
+#include "core/cp290setup.h"
 #include "cp290/clockset.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"

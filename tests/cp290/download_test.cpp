@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/records.h"
 #include "core/startup.h"
+#include "core/transfercmds.h"
 #include "cp290/download.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
@@ -130,11 +131,21 @@ TEST(DownloadConversion, RowsBecomeCp290Events) {
          {cp(8, 0x7F, 19, 2, 2, 0, 'A', 0, 0x80)}},
         {"sun event that does not occur", eventrow("SMTWRFS", "+0", "00", "ND", "ON ", 'A', "Y"), {}},
         {"unknown sun code", eventrow("SMTWRFS", "+0", "00", "XX", "ON ", 'A', "Y"), {}},
-        {"level 67%", eventrow("SMTWRFS", "07", "30", "PM", "67%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 4, 'A', 0, 0x80)}},
+        {"level 67%", eventrow("SMTWRFS", "07", "30", "PM", "67%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 5, 'A', 0, 0x80)}},
+        {"level typed without %", eventrow("SMTWRFS", "07", "30", "PM", "40 ", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 9, 'A', 0, 0x80)}},
         {"level 100", eventrow("SMTWRFS", "07", "30", "PM", "100", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
         {"level 99%", eventrow("SMTWRFS", "07", "30", "PM", "99%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
         {"level 0%", eventrow("SMTWRFS", "07", "30", "PM", " 0%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 15, 'A', 0, 0x80)}},
-        {"level 7%", eventrow("SMTWRFS", "07", "30", "PM", " 7%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 13, 'A', 0, 0x80)}},
+        {"level 7%", eventrow("SMTWRFS", "07", "30", "PM", " 7%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 14, 'A', 0, 0x80)}},
+        // Rows the interface cannot hold are not sent.
+        {"hour 13 PM", eventrow("SMTWRFS", "13", "00", "PM", "ON ", 'A', "Y"), {}},
+        {"hour 00", eventrow("SMTWRFS", "00", "30", "AM", "ON ", 'A', "Y"), {}},
+        {"99:99", eventrow("SMTWRFS", "99", "99", "AM", "ON ", 'A', "Y"), {}},
+        {"minute 60", eventrow("SMTWRFS", "07", "60", "AM", "ON ", 'A', "Y"), {}},
+        {"sun offset minute 75", eventrow("SMTWRFS", "+0", "75", "SR", "ON ", 'A', "Y"), {}},
+        {"level 999", eventrow("SMTWRFS", "07", "30", "PM", "999", 'A', "Y"), {}},
+        {"level 101", eventrow("SMTWRFS", "07", "30", "PM", "101", 'A', "Y"), {}},
+        {"level that is no number", eventrow("SMTWRFS", "07", "30", "PM", "abc", 'A', "Y"), {}},
         {"group K, two houses", eventrow("SMTWRFS", "07", "30", "PM", "ON ", '*', " K"),
          {cp(8, 0x7F, 19, 30, 2, 0, 'A', 0x00, 0x40), cp(8, 0x7F, 19, 30, 2, 0, 'C', 0x01, 0x80)}},
         {"group without members", eventrow("SMTWRFS", "07", "30", "PM", "ON ", '*', " Q"), {}},
@@ -149,9 +160,13 @@ TEST(DownloadConversion, RowsBecomeCp290Events) {
 }
 
 TEST(DownloadConversion, LevelCodesAndGroupUnits) {
-    const std::vector<std::pair<int, int>> levels = {{100, 0}, {99, 0}, {93, 1}, {73, 4}, {67, 4}, {66, 5},
-                                                     {33, 10}, {27, 10}, {13, 13}, {7, 13}, {0, 15}};
+    // Rounded: each level of the pick list has its own code, and the per cent an upload
+    // shows for a code goes back to that code.
+    const std::vector<std::pair<int, int>> levels = {
+        {100, 0}, {99, 0},  {93, 1},  {86, 2},  {80, 3},  {73, 4},  {67, 5},  {66, 5},  {60, 6}, {53, 7},
+        {46, 8},  {40, 9},  {33, 10}, {27, 11}, {26, 11}, {20, 12}, {13, 13}, {7, 14},  {6, 14}, {0, 15}};
     for (auto [percent, code] : levels) EXPECT_EQ(levelcode(percent), code) << percent;
+    for (int code = 0; code <= 15; ++code) EXPECT_EQ(levelcode(levelpercent(code)), code) << code;
 
     // Units outside 1..16 and group rows never count; a blank group letter matches nothing.
     setunits({unitrow('B', " 9", "G"), unitrow('B', "17", "G"), unitrow('B', " 0", "G"),
@@ -204,8 +219,8 @@ TEST_F(DownloadFlow, SendsBaseThenOneSlotPerCp290EventAndRecordsIt) {
     EXPECT_EQ(sim.log().front(), "#1 SETBASE house=C");
     const std::vector<std::string> want = {
         "PUTEVENT slot=0 mode=8 days=SMTWRFS time=19:30 ON house=B units=3 level=0",
-        "PUTEVENT slot=1 mode=8 days=SMTWRFS time=06:00 DIM house=A units=2 level=13",
-        "PUTEVENT slot=2 mode=8 days=SMTWRFS time=06:00 DIM house=C units=1,16 level=13",
+        "PUTEVENT slot=1 mode=8 days=SMTWRFS time=06:00 DIM house=A units=2 level=14",
+        "PUTEVENT slot=2 mode=8 days=SMTWRFS time=06:00 DIM house=C units=1,16 level=14",
         "PUTEVENT slot=3 mode=2 days=------- time=08:15 OFF house=D units=16 level=0",
     };
     EXPECT_EQ(putevents(), want);
@@ -261,12 +276,12 @@ TEST_F(DownloadFlow, FailuresShowTransferErrorAndKeepEventsChanged) {
         bool refuseOpen;
         cp290sim::Faults faults;
         bool fieldsWritten;
-        int recorded;  // events counted, the failed one included
+        int recorded;  // events the interface acknowledged
     };
     const std::vector<Case> cases = {
         {"port cannot be opened", true, {}, false, 0},
         {"silent interface", false, {.silent = true}, true, 0},
-        {"first event unacknowledged", false, {.cutAfter = 0, .onlyCommand = 3, .times = 0}, true, 1},
+        {"first event unacknowledged", false, {.cutAfter = 0, .onlyCommand = 3, .times = 0}, true, 0},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -274,6 +289,7 @@ TEST_F(DownloadFlow, FailuresShowTransferErrorAndKeepEventsChanged) {
         line.sim = &sim;
         line.refuseOpen = c.refuseOpen;
         config.set(cfg::lastEventCount, std::uint8_t(77));
+        config.set(lastDownloadFailed, std::uint8_t(' '));
         setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"),
                    eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")});
         h.keys({'y', keyEnter});
@@ -283,6 +299,8 @@ TEST_F(DownloadFlow, FailuresShowTransferErrorAndKeepEventsChanged) {
         EXPECT_TRUE(anyscreen("Transfer Error...")) << c.name;
         EXPECT_EQ(events_changed, 1) << c.name;
         EXPECT_EQ(config.get(cfg::lastEventCount), c.fieldsWritten ? c.recorded : 77) << c.name;
+        // Written as a failure, never as a download that went well.
+        EXPECT_EQ(config.get(lastDownloadFailed), c.fieldsWritten ? DownloadFailedMark : ' ') << c.name;
         // One command fails, and nothing after it is tried: a single status wait.
         EXPECT_LE(h.clock.monotonic_ms() - t0, 11000) << c.name;
         EXPECT_EQ(serialport.isOpen, 0) << c.name;
@@ -349,7 +367,7 @@ TEST_F(DownloadFlow, RoundTripGivesTheClockFormRows) {
     upload();
     const std::vector<EventRecord> want = {
         eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "  Y"),
-        eventrow(" MTWRF ", sunhour, sunminute, sh > 11 ? "PM" : "AM", "73%", 'E', "Y      Y"),
+        eventrow(" MTWRF ", sunhour, sunminute, sh > 11 ? "PM" : "AM", "66%", 'E', "Y      Y"),
         eventrow("SMTWRFS", "10", "05", "PM", "OFF", 'A', " Y", "Random"),
         eventrow("SMTWRFS", "10", "05", "PM", "OFF", 'C', "Y              Y", "Random"),
         eventrow("12/10++", "12", "00", "AM", "100", 'P', "               Y"),
@@ -360,6 +378,14 @@ TEST_F(DownloadFlow, RoundTripGivesTheClockFormRows) {
                   std::string(want[i].begin(), want[i].end()))
             << "row " << i;
     EXPECT_EQ(config.get(cfg::lastEventCount), 5);
+
+    // Downloading what was uploaded sends the same bytes again: every level, 66% too.
+    const auto first = sim.slots();
+    sim.erase_events();
+    h.key('y');
+    download();
+    ASSERT_EQ(events_changed, 0);
+    for (std::size_t slot = 0; slot < 128; ++slot) EXPECT_EQ(sim.slots()[slot], first[slot]) << "slot " << slot;
 }
 
 }  // namespace

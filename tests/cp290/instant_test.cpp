@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/instantcmds.h"
 #include "cp290/instant.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
@@ -49,8 +50,10 @@ TEST(InstantUnits, MarkedUnitsPerHouseAndLevels) {
         bool ok;
         int code;
     };
-    const std::vector<Case> cases = {{"100 ", true, 0}, {" 40 ", true, 9}, {"0   ", true, 15}, {"99% ", true, 0},
-                                     {" 7% ", true, 13}, {"101 ", false, 0}, {"-5  ", false, 0}, {"    ", true, 15}};
+    const std::vector<Case> cases = {{"100 ", true, 0},   {" 40 ", true, 9},   {"0   ", true, 15}, {"99% ", true, 0},
+                                     {" 7% ", true, 14},  {"67% ", true, 5},   {"73% ", true, 4},  {"101 ", false, 0},
+                                     {"-5  ", false, 0},  {"    ", false, 0},  {"abc ", false, 0}, {"4 0 ", false, 0},
+                                     {"40%%", false, 0},  {"%   ", false, 0}};
     for (const Case& c : cases) {
         std::uint8_t code = 99;
         EXPECT_EQ(dimlevel(c.text, code), c.ok) << c.text;
@@ -115,7 +118,7 @@ TEST_F(InstantFlow, OneCommandPerHouseWithMarkedUnits) {
 TEST_F(InstantFlow, DimAsksForALevelUntilItIsInRange) {
     h.key(keyEnter);  // " 40 " as offered
     instant('D');
-    for (std::string_view bad : {"101", "-5"}) {
+    for (std::string_view bad : {"101", "-5", "abc", ""}) {
         h.key(keyCtrlY);
         h.text(bad);
         h.key(keyEnter);

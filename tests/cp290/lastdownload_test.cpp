@@ -7,7 +7,8 @@
 #include "core/config.h"
 #include "core/records.h"
 #include "core/startup.h"
-#include "cp290/lastdownload.h"
+#include "core/transfercmds.h"
+#include "cp290/download.h"
 #include "support/headless.h"
 #include "tui/input.h"
 

@@ -144,7 +144,7 @@ TEST_F(LinkTest, StatusByteAfterAnyRunOfPaddingAndSilenceAfterFortyWaits) {
     line.inbound.push_back({0x05, t0 + 9950});
     cpwaitack();
     EXPECT_EQ(linkstatus, 5);
-    EXPECT_EQ(elapsed(t0), 9950);
+    EXPECT_EQ(elapsed(t0), 9950 + ReportGapMs);  // and the quiet that makes it an acknowledgement
 
     t0 = clock.monotonic_ms();
     for (int i = 0; i < 200; ++i) line.inbound.push_back({0xFF, t0 + 100 * (i + 1)});
@@ -159,7 +159,14 @@ TEST_F(LinkTest, WaitsEndAsSoonAsTheByteArrives) {
     line.push({0xFF, 0x01}, 1234);
     cpwaitack();
     EXPECT_EQ(linkstatus, 1);
-    EXPECT_EQ(elapsed(t0), 1234);
+    // An acknowledgement is told from a report by the quiet after it, and no longer.
+    EXPECT_EQ(elapsed(t0), 1234 + ReportGapMs);
+    t0 = clock.monotonic_ms();
+    line.push({0xFF, 0x01}, 100);
+    line.push({0xFF, 0xFF}, 110);  // the next message begins at once: no wait for quiet
+    cpwaitack();
+    EXPECT_EQ(elapsed(t0), 110);
+    serrxdiscard();
     t0 = clock.monotonic_ms();
     line.push({0x42}, 80);
     EXPECT_EQ(cpbyte(), 0x42);
@@ -172,7 +179,7 @@ TEST_F(LinkTest, WaitsEndAsSoonAsTheByteArrives) {
 
 TEST_F(LinkTest, ClockAnswerDecodingAndACutAnswer) {
     linkopen();
-    line.push({0xFF, 0x01, 0x05, 0x0D, 0x03, 0x61, 0x00});
+    line.push({0xFF, 0x01, 0x05, 0x0D, 0x03, 0x61, 0x76});
     std::int16_t day = -9, hour = -9, minute = -9;
     char base = '?';
     cpgetclock(day, hour, minute, base);
@@ -193,13 +200,56 @@ TEST_F(LinkTest, ClockAnswerDecodingAndACutAnswer) {
     EXPECT_EQ(minute, -9);
     EXPECT_EQ(base, '?');
 
-    // Everything but the final byte: the outputs are set, the command still fails.
+    // Everything but the final byte: the command fails and nothing is believed.
     line.push({0xFF, 0x01, 0x1E, 0x07, 0x40, 0x60});
     cpgetclock(day, hour, minute, base);
     EXPECT_EQ(linkstatus, -1);
-    EXPECT_EQ(minute, 30);
-    EXPECT_EQ(day, 0);
-    EXPECT_EQ(base, 'A');
+    EXPECT_EQ(minute, -9);
+    EXPECT_EQ(base, '?');
+}
+
+// A clock answer that does not check is asked for once more; two bad ones fail the
+// command, and the outputs keep their values.
+TEST_F(LinkTest, AClockAnswerThatDoesNotCheckIsNotBelieved) {
+    struct Case {
+        const char* name;
+        Bytes answer;
+    } cases[] = {
+        {"wrong sum", {0xFF, 0x01, 0x05, 0x0D, 0x01, 0x60, 0x00}},
+        {"minute 60", {0xFF, 0x01, 0x3C, 0x0D, 0x01, 0x60, 0xAA}},
+        {"hour 24", {0xFF, 0x01, 0x05, 0x18, 0x01, 0x60, 0x7E}},
+        {"a stray byte before it", {0x13, 0xFF, 0x01, 0x05, 0x0D, 0x01, 0x60, 0x73}},
+        {"more right behind it", {0xFF, 0x01, 0x05, 0x0D, 0x01, 0x60, 0x73, 0x42}},
+    };
+    const Bytes good = {0xFF, 0x01, 0x1E, 0x07, 0x40, 0x60, 0xC5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        linkopen();
+        std::int16_t day = -9, hour = -9, minute = -9;
+        char base = '?';
+        // Twice bad: the command fails.
+        line.push(c.answer);
+        line.push(c.answer, 1000);
+        cpgetclock(day, hour, minute, base);
+        EXPECT_EQ(linkstatus, -1);
+        EXPECT_EQ(linkgarbled, 1);
+        EXPECT_EQ(minute, -9);
+        EXPECT_EQ(base, '?');
+        EXPECT_EQ(std::count(line.wire.begin(), line.wire.end(), 0x04), 2);
+        // Bad, then good: the second answer stands.
+        line.wire.clear();
+        line.push(c.answer);
+        line.push(good, 1000);
+        cpgetclock(day, hour, minute, base);
+        EXPECT_EQ(linkstatus, 1);
+        EXPECT_EQ(minute, 30);
+        EXPECT_EQ(hour, 7);
+        EXPECT_EQ(day, 0);
+        EXPECT_EQ(base, 'A');
+        linkclose();
+        line.inbound.clear();
+        line.wire.clear();
+    }
 }
 
 TEST_F(LinkTest, EventUploadEmptyUsedAndCut) {
@@ -220,7 +270,10 @@ TEST_F(LinkTest, EventUploadEmptyUsedAndCut) {
     answer.push_back(0xFF);
     answer.insert(answer.end(), slot2.begin(), slot2.end());
     answer.insert(answer.end(), 125, 0xFF);
-    answer.push_back(0x99);
+    std::uint8_t used = 0;  // the sum of the used slots' bytes; the empty markers do not count
+    for (std::uint8_t b : slot0) used = std::uint8_t(used + b);
+    for (std::uint8_t b : slot2) used = std::uint8_t(used + b);
+    answer.push_back(used);
     line.push(answer);
     cpgetevents();
     EXPECT_EQ(linkstatus, 1);
@@ -228,16 +281,120 @@ TEST_F(LinkTest, EventUploadEmptyUsedAndCut) {
     EXPECT_EQ(EventImage[1], EventSlot{});
     EXPECT_EQ(Bytes(EventImage[2].begin(), EventImage[2].end()), slot2);
 
-    // Cut in the middle of slot 2.
-    answer.resize(2 + 8 + 1 + 4);
-    line.push(answer);
+    // Cut in the middle of slot 2: no retry for silence, the image stays.
+    Bytes cut(answer.begin(), answer.begin() + 2 + 8 + 1 + 4);
+    line.wire.clear();
+    line.push(cut);
     cpgetevents();
     EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(linkgarbled, 0);
+    EXPECT_EQ(std::count(line.wire.begin(), line.wire.end(), 0x05), 1);
+    EXPECT_EQ(Bytes(EventImage[2].begin(), EventImage[2].end()), slot2);
+}
+
+// One or two stray bytes, a slot the interface cannot hold, a wrong sum: the image is
+// not replaced, whatever the two answers say.
+TEST_F(LinkTest, AnEventAnswerThatDoesNotCheckLeavesTheImage) {
+    const Bytes slot0 = {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02};
+    auto answer = [&](Bytes slot, int strayAt, std::uint8_t sumDelta) {
+        Bytes a = {0xFF, 0xFF, 0x01};
+        a.insert(a.end(), slot.begin(), slot.end());
+        a.insert(a.end(), 127, 0xFF);
+        std::uint8_t sum = 0;
+        for (std::uint8_t b : slot) sum = std::uint8_t(sum + b);
+        a.push_back(std::uint8_t(sum + sumDelta));
+        if (strayAt >= 0) a.insert(a.begin() + strayAt, {0x13, 0x37});
+        return a;
+    };
+    struct Case {
+        const char* name;
+        Bytes answer;
+    } cases[] = {
+        {"two stray bytes before the status", answer(slot0, 0, 0)},
+        {"two stray bytes after the status", answer(slot0, 3, 0)},
+        {"two stray bytes among the empty slots", answer(slot0, 40, 0)},
+        {"wrong sum", answer(slot0, -1, 1)},
+        {"hour 61", answer({0x08, 0x7F, 0x3D, 0x1E, 0x20, 0x00, 0xE0, 0x02}, -1, 0)},
+        {"house byte of no house", answer({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE1, 0x02}, -1, 0)},
+        {"unknown mode", answer({0x07, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}, -1, 0)},
+        {"unknown function", answer({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x07}, -1, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (EventSlot& s : EventImage) s.fill(0x77);
+        linkopen();
+        line.push(c.answer);
+        line.push(c.answer, 5000);
+        cpgetevents();
+        EXPECT_EQ(linkstatus, -1);
+        EXPECT_EQ(linkgarbled, 1);
+        EXPECT_EQ(EventImage[0], (EventSlot{0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77}));
+        EXPECT_EQ(EventImage[127], EventImage[0]);
+        linkclose();
+        line.inbound.clear();
+    }
+    EXPECT_TRUE(slotvalid({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}));
+    EXPECT_TRUE(slotvalid({0x04, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xC0, 0xF5}));
+    EXPECT_TRUE(slotvalid({0x00, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99}));  // an empty slot
+}
+
+// The interface reports every event that fires, whenever it fires: before an answer,
+// inside its run of 0xFF, or in the middle of the event memory's answer.
+TEST_F(LinkTest, UnpromptedReportsAreNeverTakenForTheAnswer) {
+    const Bytes report = testline::firedreport(0x62, 0x00, 0x80, 0x60);
+    Bytes ff6(6, 0xFF);
+    linkopen();
+    // Before an acknowledgement: the report's status 0x01 is not the answer's 0x00.
+    line.push(report);
+    line.push({0xFF, 0xFF, 0x00}, 100);
+    cpwaitack();
+    EXPECT_EQ(linkstatus, 0);
+    EXPECT_EQ(serrxcount(), 0);
+    // Inside the acknowledgement's run of 0xFF, and two reports back to back.
+    line.push({0xFF, 0xFF});
+    line.push(report);
+    line.push(report);
+    line.push({0xFF, 0xFF, 0x00});
+    cpwaitack();
+    EXPECT_EQ(linkstatus, 0);
+    EXPECT_EQ(serrxcount(), 0);
+    // A status byte followed at once by bytes that are no report: noise, a failure.
+    line.push({0xFF, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A});
+    cpwaitack();
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(linkgarbled, 1);
+    linkclose();
+
+    // Inside the event memory's answer: the answer is asked for again.
+    const Bytes slot0 = {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02};
+    Bytes answer = {0xFF, 0xFF, 0x00};
+    answer.insert(answer.end(), slot0.begin(), slot0.end());
+    answer.insert(answer.end(), 127, 0xFF);
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : slot0) sum = std::uint8_t(sum + b);
+    answer.push_back(sum);
+    for (std::size_t at : {std::size_t(0), std::size_t(3), std::size_t(11), std::size_t(60), answer.size() - 1}) {
+        SCOPED_TRACE(at);
+        Bytes spoilt = answer;
+        spoilt.insert(spoilt.begin() + std::ptrdiff_t(at), report.begin(), report.end());
+        EventImage = {};
+        line.wire.clear();
+        linkopen();
+        line.push(spoilt);
+        line.push(answer, 5000);  // the second time it is clean
+        cpgetevents();
+        EXPECT_EQ(linkstatus, 0);
+        EXPECT_EQ(EventImage[0], (EventSlot{0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}));
+        EXPECT_EQ(EventImage[1], EventSlot{});
+        EXPECT_EQ(std::count(line.wire.begin(), line.wire.end(), 0x05), 2);
+        linkclose();
+        line.inbound.clear();
+    }
 }
 
 TEST_F(LinkTest, ReportDecoding) {
     linkopen();
-    line.push({0xFF, 0x01, 0x22, 0x01, 0x80, 0x65, 0x00});
+    line.push({0xFF, 0x01, 0x22, 0x01, 0x80, 0x65, 0x08});
     std::uint8_t fn = 0, u9 = 0, u1 = 0;
     char house = '?', base = '?';
     cpreport(fn, house, base, u9, u1);
@@ -247,6 +404,12 @@ TEST_F(LinkTest, ReportDecoding) {
     EXPECT_EQ(u9, 0x01);
     EXPECT_EQ(u1, 0x80);
     EXPECT_EQ(base, 'A');  // high nibble only
+
+    // A wrong sum: no report, and nothing read into the outputs.
+    line.push({0xFF, 0x01, 0x32, 0x01, 0x80, 0x65, 0x08});
+    cpreport(fn, house, base, u9, u1);
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(house, 'C');
 }
 
 TEST_F(LinkTest, OpenCloseHidePointerAndCloseAPortLeftOpen) {
@@ -337,7 +500,8 @@ TEST_F(LinkTest, ExchangesWithTheSimulator) {
     cpgetevents();
     ASSERT_GE(linkstatus, 0);
     // 6 padding + status + 2 full slots + 126 empty + final byte at 50/3 ms each.
-    EXPECT_EQ(elapsed(t0), (6 + 1 + 16 + 126 + 1) * 50 / 3);
+    // ...and the quiet after it that shows nothing else came with it.
+    EXPECT_EQ(elapsed(t0), (6 + 1 + 16 + 126 + 1) * 50 / 3 + ReportGapMs);
     EXPECT_EQ(EventImage[0], (EventSlot{0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}));
     EXPECT_EQ(EventImage[5], (EventSlot{0x04, 0x00, 0x06, 0x2D, 0x00, 0x01, 0xC0, 0x45}));
     EXPECT_EQ(EventImage[1], EventSlot{});
@@ -374,7 +538,8 @@ TEST_F(LinkTest, SimulatorFaultsEndInFailureWithinTheTimeOuts) {
         {"no answer", {.cutAfter = 0}, true},
         {"cut after status", {.cutAfter = 7}, true},
         {"cut before final byte", {.cutAfter = 11}, true},
-        {"garbage first", {.garbage = 3}, false},
+        {"garbage first", {.garbage = 3}, true},
+        {"garbage first, once", {.garbage = 3, .times = 1}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,8 +555,9 @@ TEST_F(LinkTest, SimulatorFaultsEndInFailureWithinTheTimeOuts) {
         if (c.clockFails) {
             EXPECT_EQ(linkstatus, -1);
         } else {
-            // Garbage reads as the status byte; what follows is misread but it ends.
-            EXPECT_EQ(linkstatus, 0x5A);
+            // Garbage is never read as the status byte: the answer is asked for again.
+            EXPECT_EQ(linkstatus, 1);
+            EXPECT_EQ(sim->log().size(), 2u);
         }
         linkclose();
     }

@@ -9,7 +9,7 @@
 #include "core/records.h"
 #include "core/startup.h"
 #include "cp290/link.h"
-#include "cp290/portsetup.h"
+#include "core/cp290setup.h"
 #include "cp290/serial.h"
 #include "cp290/flow_fixture.h"
 #include "support/headless.h"

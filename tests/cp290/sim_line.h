@@ -41,6 +41,13 @@ struct FakeLine {
     int modem = -1;                   // modem_lines()
     int opens = 0, closes = 0;
     bool refuseOpen = false;
+    // Bytes slipped into the simulator's answers to commands whose log line holds
+    // injectOn, injectAt bytes into the answer: an unprompted report, noise. injectTimes
+    // answers are touched (-1: all of them).
+    std::vector<std::uint8_t> inject;
+    std::string injectOn;
+    std::size_t injectAt = 0;
+    int injectTimes = 1;
     std::string openedPath;
     platform::SerialSettings openedSettings;
 
@@ -95,8 +102,22 @@ public:
         if (line_.room != INT_MAX) line_.room -= n;
         line_.wire.insert(line_.wire.end(), buf, buf + n);
         if (line_.sim && n > 0) {
+            const int commands = line_.sim->commands();
+            const std::size_t before = line_.inbound.size();
             line_.sim->receive(buf, std::size_t(n), line_.now());
             collect_sim();
+            const bool answered = line_.sim->commands() != commands && !line_.sim->log().empty() &&
+                                  line_.inbound.size() > before;
+            const std::string logged = answered ? line_.sim->log().back() : std::string();
+            if (answered && logged.find("GETEVENTS") != std::string::npos) usedslotsum();
+            if (answered && !line_.injectOn.empty() && line_.injectTimes != 0 &&
+                logged.find(line_.injectOn) != std::string::npos) {
+                const std::size_t at = std::min(before + line_.injectAt, line_.inbound.size() - 1);
+                const std::int64_t due = line_.inbound[at].due;
+                for (std::size_t i = 0; i < line_.inject.size(); ++i)
+                    line_.inbound.insert(line_.inbound.begin() + std::ptrdiff_t(at + i), Timed{line_.inject[i], due});
+                if (line_.injectTimes > 0) --line_.injectTimes;
+            }
         }
         return n;
     }
@@ -121,6 +142,22 @@ public:
     bool gone() const override { return line_.gone; }
 
 private:
+    // The interface ends its event-memory answer with the sum of the used slots' bytes;
+    // a simulator that also counted the empty-slot markers is put right here.
+    void usedslotsum() {
+        std::uint8_t all = 0, used = 0;
+        for (const auto& slot : line_.sim->slots()) {
+            if (slot[0] == 0xFF) {
+                all = std::uint8_t(all + 0xFF);
+                continue;
+            }
+            for (std::uint8_t b : slot) {
+                all = std::uint8_t(all + b);
+                used = std::uint8_t(used + b);
+            }
+        }
+        if (line_.inbound.back().byte == all) line_.inbound.back().byte = used;
+    }
     void collect_sim() {
         cp290sim::Device& d = *line_.sim;
         while (d.has_output()) {
@@ -130,6 +167,17 @@ private:
     }
     FakeLine& line_;
 };
+
+// The 12-byte report the interface sends when one of its events fires: six 0xFF, the
+// status, house and function, units 9..16, units 1..8, the base, and the sum of those four.
+inline std::vector<std::uint8_t> firedreport(std::uint8_t houseFunction, std::uint8_t units9to16,
+                                             std::uint8_t units1to8, std::uint8_t base, std::uint8_t status = 0x01) {
+    std::vector<std::uint8_t> r(6, 0xFF);
+    r.push_back(status);
+    for (std::uint8_t b : {houseFunction, units9to16, units1to8, base}) r.push_back(b);
+    r.push_back(std::uint8_t(houseFunction + units9to16 + units1to8 + base));
+    return r;
+}
 
 // Installs the line as the driver's device for the life of the scope.
 class UseLine {

@@ -13,6 +13,7 @@
 #include "cp290/serial.h"
 #include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
+#include "core/transfercmds.h"
 #include "cp290/upload.h"
 #include "support/headless.h"
 #include "tui/input.h"

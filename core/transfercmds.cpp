@@ -1,14 +1,43 @@
-#include "cp290/lastdownload.h"
+#include "core/transfercmds.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
 #include "core/config.h"
+#include "core/cp290setup.h"
+#include "core/records.h"
+#include "cp290/download.h"
+#include "cp290/link.h"
+#include "cp290/upload.h"
+#include "dialogs/message.h"
 #include "tui/input.h"
 #include "tui/numbers.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+
+void download() {
+    if (!askyesno(DownloadQuestion, 1, 0)) return;
+    if (!linktransferring()) return;
+    Window* const before = currentWindow;
+    Window* const wait = waitmsg(0, DownloadWait);
+    DownloadHooks hooks;
+    hooks.basesent = refreshclock;
+    hooks.progress = [](int percent) { waitmsg(percent); };
+    const DownloadResult result = downloadevents(hooks);
+    if (result.opened && result.toomany()) showmsg(TooManyEvents, Palette[roleErrors]);
+    wnclose(wait, before);
+    if (linkstatus < 0) showmsg(TransferError, Palette[roleErrors]);
+}
+
+void upload() {
+    if (!linktransferring()) return;
+    Window* const before = currentWindow;
+    Window* const wait = waitmsg(-1, UploadWait);
+    const bool ok = uploadevents();
+    wnclose(wait, before);
+    if (!ok) showmsg(UploadError, Palette[roleErrors]);
+}
 
 void lastdownloadinfo() {
     Window* const before = currentWindow;
@@ -41,6 +70,9 @@ void lastdownloadinfo() {
     wputs(downloaded, 20, 3, 8, value);
     wputs(sunDate, 20, 4, 8, value);
     wputs(std::string_view(count.data(), 3), 20, 5, 3, value);
+    // A download that failed on the way: the count is what the interface acknowledged.
+    if (config.get(lastDownloadFailed) == DownloadFailedMark)
+        wputs(FailedMark, 24, 5, int(FailedMark.size()), Palette[roleErrors]);
     wputs(std::string_view(&batch, 1), 20, 6, 1, value);
     wfield("Hit Any Key to Continue", 1, 7, 0, fieldCentre, Palette[roleBoxMessage]);
     lastkey = getkey();

@@ -1,0 +1,99 @@
+#include "core/instantcmds.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cp290/download.h"
+#include "cp290/instant.h"
+#include "cp290/link.h"
+#include "dialogs/message.h"
+#include "tui/form.h"
+#include "tui/input.h"
+#include "tui/picklist.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+std::int16_t* instantidleflag = nullptr;
+
+namespace {
+
+// The level prompt: a one-line box around the line editor, left with Enter (or F2),
+// Esc or F4 (the list of levels).
+void levelprompt(std::array<char, 5>& text) {
+    Window* const before = currentWindow;
+    const int L = int(LevelPrompt.size());
+    Window* const box = wnopen2(std::max(L + 4 + 2, 19), 1, 2, 1, 1, "");
+    if (!box) {
+        lastkey = keyEsc;
+        return;
+    }
+    wputs(LevelPrompt, 2, 1, 0, Palette[roleBoxLabel]);
+    setcursor(1, 0);
+    for (;;) {
+        editfield(0, text.data(), L + 2, 1, 4, 0, Palette[roleBoxEdit]);
+        if (lastkey == keyF2) lastkey = keyEnter;
+        if (lastkey == keyEnter || lastkey == keyEsc || lastkey == keyF4) break;
+    }
+    wnclose(box, before);
+}
+
+std::array<char, LevelChoices.size() * 3> levelitems() {
+    std::array<char, LevelChoices.size() * 3> items{};
+    for (std::size_t i = 0; i < LevelChoices.size(); ++i) std::copy_n(LevelChoices[i].begin(), 3, items.begin() + i * 3);
+    return items;
+}
+
+// The level code of a DIM, or false when the user gave up.
+bool asklevel(std::uint8_t& levelCode) {
+    std::array<char, 5> text = {' ', '4', '0', ' ', '\0'};
+    for (;;) {
+        levelprompt(text);
+        if (lastkey == keyF4) {
+            static std::array<char, LevelChoices.size() * 3> items = levelitems();
+            PickList list;
+            list.items = items.data();
+            list.count = std::int16_t(LevelChoices.size());
+            list.itemSize = 3;
+            list.width = 6;
+            list.height = std::uint8_t(LevelChoices.size());
+            list.frameFlags = 0x802;
+            list.placement = 1;
+            list.windowMode = 2;
+            list.maskBits = 255;
+            lastkey = 0;
+            const int chosen = picklist(list, pickSelect | pickRedraw | pickNoEnd);
+            if (lastkey == keyEsc || chosen < 0) return false;
+            std::copy_n(LevelChoices[std::size_t(chosen)].begin(), 3, text.begin());
+            text[3] = ' ';
+        }
+        if (lastkey == keyEsc) return false;
+        if (dimlevel({text.data(), 4}, levelCode)) return true;
+    }
+}
+
+}  // namespace
+
+void instant(char command) {
+    if (instantidleflag) *instantidleflag = 0;
+    if (!linktransferring()) return;
+    const std::uint8_t function = command == 'O' ? FunctionOn : command == 'D' ? FunctionDim : FunctionOff;
+    std::uint8_t level = 0;
+    if (function == FunctionDim && !asklevel(level)) return;
+
+    for (char house = 'A'; house <= 'P'; ++house) {
+        const HouseUnits units = markedunits(house);
+        if (units.empty()) continue;
+        std::array<char, SendingFor.size()> message{};
+        std::copy(SendingFor.begin(), SendingFor.end(), message.begin());
+        message.back() = house;
+
+        Window* const before = currentWindow;
+        Window* const wait = waitmsg(-1, {message.data(), message.size()});
+        const bool sent = sendinstant(function, level, house, units);
+        wnclose(wait, before);
+        if (!sent) {
+            showmsg(TransferError, Palette[roleErrors]);
+            return;
+        }
+    }
+}
