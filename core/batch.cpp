@@ -161,8 +161,8 @@ int verify_download(std::ostream& out, std::ostream& err, int stored) {
         differing += std::to_string(s);
     }
     if (bad) {
-        err << "vantorel: " << device_name() << ": verify: " << bad << " slot" << (bad == 1 ? "" : "s")
-            << " differ from what was sent: " << differing << '\n';
+        err << "vantorel: " << device_name() << ": verify: " << (bad == 1 ? "slot " : "slots ") << differing
+            << (bad == 1 ? " differs" : " differ") << " from what was sent\n";
         return batchInterfaceError;
     }
     out << "verified: the interface holds the " << stored << " events sent\n";
