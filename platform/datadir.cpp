@@ -68,6 +68,13 @@ ProgramDirChoice find_program_dir(std::string_view argv0) {
 }
 
 std::string installed_data_dir() {
+    // A copy installed under another prefix (a package built for /usr, `cmake --install
+    // --prefix`) finds its share directory beside its bin directory.
+    const std::string exe = executable_dir("");
+    if (!exe.empty()) {
+        const std::string beside = exe + "../share/vantorel/";
+        if (is_directory(beside)) return beside;
+    }
 #ifdef VANTOREL_DATADIR
     return with_slash(VANTOREL_DATADIR);
 #else

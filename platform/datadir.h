@@ -29,7 +29,8 @@ bool holds_program_files(const std::string& dir);
 // mkdir -p with mode 0700 for what it creates; 0 or the errno of the failing step.
 int make_directories(const std::string& dir);
 
-// The installed share directory (…/share/vantorel/), fixed when the program is built.
+// The installed share directory: ../share/vantorel/ beside the executable's directory
+// when there is one, else the one fixed when the program was built.
 std::string installed_data_dir();
 
 // VNTRL.HLP in the program directory (any case), else the installed one; the

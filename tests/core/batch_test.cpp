@@ -3,6 +3,8 @@
 // download, verify and exit statuses against the in-process simulator.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "cp290/serial.h"
 #include "cp290/sim_line.h"
 #include "platform/clock.h"
+#include "platform/datadir.h"
+#include "platform/files.h"
 #include "sim/device.h"
 #include "support/timezone.h"
 
@@ -191,6 +195,98 @@ TEST_F(BatchLine, InstantCommandsSendTheMenuBytes) {
     EXPECT_NE(sim.log().back().find("DIRECT DIM house=C units=2 level=" + std::to_string(levelcode(40))),
               std::string::npos)
         << sim.log().back();
+}
+
+// Sets or clears environment variables for the life of the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (saved_) ::setenv(name_, saved_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(ProgramDirectory, TheUserDataDirectoryFollowsXdgThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"/data/x", "/home/u", "/data/x/vantorel/"},
+        {"/data/x/", "/home/u", "/data/x/vantorel/"},
+        {"relative/x", "/home/u", "/home/u/.local/share/vantorel/"},  // only an absolute one counts
+        {"", "/home/u", "/home/u/.local/share/vantorel/"},
+        {nullptr, "/home/u/", "/home/u/.local/share/vantorel/"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(platform::user_data_dir(), c.want) << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
+TEST(ProgramDirectory, RuleOrderAndCreation) {
+    TempDir base;
+    ScopedEnv home("HOME", base.str().c_str());
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    {
+        // $VANTOREL_DIR first, and it must be a directory.
+        ScopedEnv env("VANTOREL_DIR", base.str().c_str());
+        EXPECT_EQ(platform::find_program_dir("").dir, base.str());
+        ScopedEnv missing("VANTOREL_DIR", base.file("nope").c_str());
+        const platform::ProgramDirChoice c = platform::find_program_dir("");
+        EXPECT_EQ(c.dir, "");
+        EXPECT_NE(c.error.find(base.file("nope")), std::string::npos) << c.error;
+    }
+    ScopedEnv env("VANTOREL_DIR", nullptr);
+    // The test program's own directory holds no program files: the user's directory,
+    // made with its parents.
+    ASSERT_FALSE(platform::holds_program_files(platform::executable_dir("")));
+    const platform::ProgramDirChoice c = platform::find_program_dir("");
+    EXPECT_EQ(c.error, "");
+    EXPECT_EQ(c.dir, base.str() + ".local/share/vantorel/");
+    EXPECT_TRUE(platform::is_directory(c.dir));
+
+    // A directory holding a timer file (any case) or VNTRL.CFG counts as a program directory.
+    TempDir d;
+    EXPECT_FALSE(platform::holds_program_files(d.str()));
+    write_bytes(d.file("house.tim"), "");
+    EXPECT_TRUE(platform::holds_program_files(d.str()));
+    TempDir e;
+    write_bytes(e.file("VNTRL.CFG"), "");
+    EXPECT_TRUE(platform::holds_program_files(e.str()));
+
+    // A place that cannot be made is an error naming it.
+    write_bytes(base.file("file"), "");
+    ScopedEnv blocked("XDG_DATA_HOME", base.file("file").c_str());
+    const platform::ProgramDirChoice b = platform::find_program_dir("");
+    EXPECT_EQ(b.dir, "");
+    EXPECT_NE(b.error.find(base.file("file")), std::string::npos) << b.error;
+}
+
+TEST(ProgramDirectory, HelpFileFromTheProgramDirectoryFirst) {
+    TempDir d;
+    platform::set_program_dir(d.str());
+    // Without one of its own, the installed one (or, with none installed, the program
+    // directory's name, for the message).
+    const std::string fallback = platform::help_file_path();
+    EXPECT_TRUE(fallback == platform::installed_data_dir() + "VNTRL.HLP" || fallback == d.file("VNTRL.HLP"))
+        << fallback;
+    write_bytes(d.file("vntrl.hlp"), "@NDX\n");
+    EXPECT_EQ(platform::help_file_path(), d.file("vntrl.hlp"));
+    platform::set_program_dir("");
 }
 
 }  // namespace
