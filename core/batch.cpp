@@ -410,6 +410,25 @@ std::string schedule_report(std::string_view stem) {
     return t;
 }
 
+namespace {
+
+int run_command(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    switch (line.batch) {
+    case BatchCommand::download: return batch_download(line, out, err);
+    case BatchCommand::upload: return batch_upload(line, out, err);
+    case BatchCommand::setClock: return batch_setclock(out, err);
+    case BatchCommand::status: return batch_status(out, err);
+    case BatchCommand::schedule: return batch_schedule(line, out, err);
+    case BatchCommand::on:
+    case BatchCommand::off:
+    case BatchCommand::dim: return batch_instant(line, out, err);
+    case BatchCommand::none: break;
+    }
+    return batchUsageError;
+}
+
+}  // namespace
+
 int run_batch(const CommandLine& line, std::string_view argv0, std::ostream& out, std::ostream& err) {
     // --schedule=DATE takes that day as today, as --sun does.
     std::optional<platform::ManualClock> fixedDay;
@@ -419,19 +438,8 @@ int run_batch(const CommandLine& line, std::string_view argv0, std::ostream& out
         fixedDay.emplace(platform::DateTime{fullyear(d), d.month, d.day, 0, 12, 0, 0, 0});
         useFixedDay.emplace(*fixedDay);
     }
-    if (int s = prepare(line, argv0, err)) return s;
-    int status = batchUsageError;
-    switch (line.batch) {
-    case BatchCommand::download: status = batch_download(line, out, err); break;
-    case BatchCommand::upload: status = batch_upload(line, out, err); break;
-    case BatchCommand::setClock: status = batch_setclock(out, err); break;
-    case BatchCommand::status: status = batch_status(out, err); break;
-    case BatchCommand::schedule: status = batch_schedule(line, out, err); break;
-    case BatchCommand::on:
-    case BatchCommand::off:
-    case BatchCommand::dim: status = batch_instant(line, out, err); break;
-    case BatchCommand::none: break;
-    }
+    int status = prepare(line, argv0, err);
+    if (status == batchOk) status = run_command(line, out, err);
     linkclose();
     reset_core_messages();
     batchErr = nullptr;

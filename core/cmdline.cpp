@@ -100,6 +100,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& args) {
         const std::string_view arg = args[i];
         if (options_done || arg.substr(0, 2) != "--") {
             apply_switch(arg, line);
+            line.words.emplace_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -186,9 +187,21 @@ CommandLine parse_command_line(const std::vector<std::string_view>& args) {
         line.error = "'--verify' goes with '--download'";
     else if (line.force && line.batch != BatchCommand::upload)
         line.error = "'--force' goes with '--upload'";
-    else if (line.batch != BatchCommand::none && (line.sun || line.transferMode != 0))
-        line.error = line.sun ? "'--sun' and a batch command do not go together"
-                              : "the switches N and XX are for the full-screen program only";
+    else if (line.batch != BatchCommand::none && line.sun)
+        line.error = "'--sun' and a batch command do not go together";
+    if (!line.error.empty() || line.batch == BatchCommand::none) return line;
+    // Beside a batch command only the display switches, which change nothing there, are
+    // let by: a word that the full-screen program would pass over (or take for N or XX)
+    // is most likely a file name meant for the command.
+    for (const std::string& word : line.words) {
+        CommandLine probe;
+        apply_switch(word, probe);
+        if (probe.displayRequest != 8 && probe.transferMode == 0) continue;
+        line.error = "unexpected argument '" + word + "' beside a batch command" +
+                     (probe.transferMode != 0 ? " (the switches N and XX are for the full-screen program)"
+                                              : " (a timer file is given as --download=STEM)");
+        break;
+    }
     return line;
 }
 
@@ -247,8 +260,8 @@ timer; each prints plain lines and ends with an exit status below):
   --on=HU, --off=HU   switch units at once: HU is a house and units, e.g.
                       B3,5-7 (house B, units 3, 5, 6 and 7)
   --dim=HU@LEVEL      dim units to a level of 0..100, e.g. C2@40
-The daylight-saving flag of VNTRL.CFG follows the system's time zone on every
-batch run.
+Every batch run takes daylight saving from the system's time zone for the day;
+--download, --upload and --set-clock store that flag in VNTRL.CFG.
 
 Exit status:
   0  success

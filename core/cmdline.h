@@ -38,6 +38,7 @@ struct CommandLine {
     bool force = false;                       // --force (with --upload)
     std::optional<CalendarDate> scheduleDate; // --schedule=YYYY-MM-DD
     UnitTarget target;                        // --on, --off, --dim
+    std::vector<std::string> words;           // the arguments read as switches
     std::string error;  // set: the line is wrong; print it with the usage and exit 2
 };
 

@@ -114,7 +114,7 @@ TEST(CommandLineBatch, CommandsAndTheirValues) {
     EXPECT_EQ(l.target.house, 'P');
     EXPECT_EQ(l.target.units, 0x8000);
     // The full-screen switches MM and MC are harmless beside a batch command.
-    EXPECT_EQ(parse({"MC", "--status"}).error, "");
+    EXPECT_EQ(parse({"MC", "--status", "/mm"}).error, "");
 }
 
 TEST(CommandLineBatch, MistakesAreUsageErrors) {
@@ -132,6 +132,9 @@ TEST(CommandLineBatch, MistakesAreUsageErrors) {
         {"--schedule=2026-02-30"},
         {"--download", "N"},         // non-transfer mode and a download contradict
         {"--status", "XX"},
+        {"--download", "HOUSE"},     // a file name without '='
+        {"--set-clock", "now"},
+        {"--schedule", "-MX"},
         {"--sun", "--schedule"},
         {"--on"},
         {"--on=Q1"},
