@@ -212,9 +212,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
 }
 
 std::string_view usage_line() {
-    return "usage: vantorel [N|XX] [MM|MC] [--dir=DIR] [--device=PATH] [--sun[=YYYY-MM-DD] | "
-           "--download[=STEM] [--verify] | --upload=STEM [--force] | --set-clock | --status | "
-           "--schedule[=YYYY-MM-DD] | --on=HU | --off=HU | --dim=HU@LEVEL] [--help] [--version]";
+    return "usage: vantorel [N|XX] [MM|MC] [--dir=DIR] [--device=PATH] [--sun[=DATE]|COMMAND]";
 }
 
 std::string help_text() {
@@ -240,8 +238,9 @@ switch units on, off or dim at once. Quit with File Exit (Alt-X).
   --help              show this text
   --version           show the version
 
-Batch commands (one per run; no terminal needed, as from cron or a systemd
-timer; each prints plain lines and ends with an exit status below):
+Batch commands (COMMAND above: one per run; no terminal needed, as from cron or
+a systemd timer; each prints plain lines and ends with an exit status below;
+DATE is YYYY-MM-DD):
   --download[=STEM]   download the configured timer file (or STEM.TIM) with
                       today's sun times, as File Download does, and record it
                       as a batch download in VNTRL.CFG
