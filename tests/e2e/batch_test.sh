@@ -209,6 +209,31 @@ if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
     grep -q "$home/.local/share/vantorel/VNTRL.TIM" "$work/err" || { fail "not looked for in its directory"; cat "$work/err"; }
     cp "$prefix/share/vantorel/VNTRL.TIM" "$home/.local/share/vantorel/"
     expect_status 0 "installed program with the demo house" --schedule
+
+    step "the crontab line of contrib/ (and the README), run as cron runs it"
+    entry=$(grep -v '^#' "$source_dir/contrib/crontab.example" | grep -v '^PATH=' | grep .)
+    grep -qF -- "$entry" "$source_dir/README.md" || fail "README and contrib/crontab.example differ"
+    command=$(printf '%s\n' "$entry" | cut -d' ' -f6-)
+    # A logger of our own records the trace a failure leaves in the system log.
+    mkdir -p "$work/fakebin"
+    printf '#!/bin/sh\necho "$*" >>"%s"\n' "$work/syslog" >"$work/fakebin/logger"
+    chmod +x "$work/fakebin/logger"
+    cron_run() {  # device
+        env -i HOME="$home" LOGNAME=cron SHELL=/bin/sh PATH="$work/fakebin:$prefix/bin:/usr/bin:/bin" \
+            setsid -w /bin/sh -c "${command//\/dev\/ttyUSB0/$1}" </dev/null >"$work/cron.out" 2>&1
+    }
+    demo_dir "$home/.local/share/vantorel"
+    start_sim cron
+    cron_run "$(pty cron)"
+    wait_until test "$(slot_count cron)" = "$expected" || fail "the crontab line left $(slot_count cron) events"
+    grep -q "SETCLOCK" "$work/cron.log" || fail "the crontab line did not set the clock"
+    [ "$(cfg_char "$home/.local/share/vantorel/VNTRL.CFG" 277)" = Y ] || fail "no batch download recorded"
+    [ -s "$work/syslog" ] && fail "a trace after success: $(cat "$work/syslog")"
+    [ -s "$work/cron.out" ] && fail "output after success (cron would mail it): $(cat "$work/cron.out")"
+    cron_run "$work/no-such-device"
+    grep -q "failed, exit status 1" "$work/syslog" || fail "no trace in the system log after a failure"
+    grep -q "no-such-device" "$work/cron.out" || fail "the error line for cron's mail does not name the device"
+
     extra_env=(HOME="$home" XDG_DATA_HOME="$work/xdg")
     expect_status 3 "XDG_DATA_HOME" --schedule
     [ -d "$work/xdg/vantorel" ] || fail "XDG_DATA_HOME/vantorel not created"
