@@ -159,12 +159,15 @@ expect_status 1 "silent interface" --dir="$d1" --device="$(pty silent)" --status
 grep -q "no answer" "$work/err" || fail "silence not said"
 start_sim lost --status=0
 expect_status 5 "interface that lost power" --dir="$d1" --device="$(pty lost)" --status
-flock "$(pty a)" -c "touch '$work/locked'; sleep 60" &
-pids+=($!)
-wait_until test -e "$work/locked" || fail "could not lock the port"
+# Another process holds the port's lock (as another vantorel would): busy at once.
+flock --no-fork "$(pty a)" sleep 60 &
+locker=$!
+pids+=($locker)
+wait_until eval '! flock -n "$(pty a)" true' || fail "could not lock the port"
 got=$(timeout 30 env -i setsid -w "$vantorel" --dir="$d1" --device="$(pty a)" --status </dev/null 2>"$work/err" >/dev/null; echo $?)
 [ "$got" = 1 ] || fail "locked port: exit status $got"
 grep -q "busy" "$work/err" || { fail "locked port not called busy"; cat "$work/err"; }
+kill "$locker"
 expect_status 3 "missing timer file" --dir="$d1" --device="$(pty a)" --download=NOPE
 grep -q "NOPE.TIM" "$work/err" || fail "the error does not name the timer file"
 d3=$work/three
