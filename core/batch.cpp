@@ -256,7 +256,7 @@ int batch_status(std::ostream& out, std::ostream& err) {
     auto line = [&](std::string_view who, char base, int day, int hour, int minute) {
         const std::array<char, 8> t = clock12(hour, minute);
         char buf[80];
-        std::snprintf(buf, sizeof buf, "%-10s base %c  %-9s  %.8s\n", who.data(), base,
+        std::snprintf(buf, sizeof buf, "%-10s base %c  %-9s  %.8s\n", std::string(who).c_str(), base,
                       weekday_name(day).c_str(), t.data());
         out << buf;
     };
