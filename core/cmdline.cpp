@@ -212,7 +212,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
 }
 
 std::string_view usage_line() {
-    return "usage: vantorel [N|XX] [MM|MC] [--dir=DIR] [--device=PATH] [--sun[=DATE]|COMMAND]";
+    return "usage: vantorel [N|XX] [MM|MC] [--dir=DIR] [--device=PATH] [--sun[=DATE]|BATCH]";
 }
 
 std::string help_text() {
@@ -238,7 +238,7 @@ switch units on, off or dim at once. Quit with File Exit (Alt-X).
   --help              show this text
   --version           show the version
 
-Batch commands (COMMAND above: one per run; no terminal needed, as from cron or
+Batch commands (BATCH above: one per run; no terminal needed, as from cron or
 a systemd timer; each prints plain lines and ends with an exit status below;
 DATE is YYYY-MM-DD):
   --download[=STEM]   download the configured timer file (or STEM.TIM) with
