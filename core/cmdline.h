@@ -12,6 +12,17 @@
 
 #include "calendar/datetime.h"
 
+// The batch commands: each runs without the full-screen program, prints plain lines and
+// ends with one of the BatchStatus values (core/batch.h). One per run.
+enum class BatchCommand { none, download, upload, setClock, status, schedule, on, off, dim };
+
+// A house and units as given to --on, --off and --dim ("B3,5-7", "C2@40").
+struct UnitTarget {
+    char house = ' ';            // 'A'..'P'
+    std::uint16_t units = 0;     // bit n-1 for unit n
+    int percent = -1;            // --dim only: 0..100
+};
+
 struct CommandLine {
     std::int16_t transferMode = 0;  // 1 switch N, -1 switch XX
     int displayRequest = 8;         // 8 detect, 7 switch MM, 3 switch MC
@@ -21,6 +32,13 @@ struct CommandLine {
     bool version = false;
     bool sun = false;                    // --sun
     std::optional<CalendarDate> sunDate; // --sun=YYYY-MM-DD
+    BatchCommand batch = BatchCommand::none;
+    std::optional<std::string> stem;          // --download=STEM, --upload=STEM
+    bool verify = false;                      // --verify (with --download)
+    bool force = false;                       // --force (with --upload)
+    std::optional<CalendarDate> scheduleDate; // --schedule=YYYY-MM-DD
+    UnitTarget target;                        // --on, --off, --dim
+    std::vector<std::string> words;           // the arguments read as switches
     std::string error;  // set: the line is wrong; print it with the usage and exit 2
 };
 
@@ -33,6 +51,10 @@ void apply_switch(std::string_view arg, CommandLine& line);
 
 // "YYYY-MM-DD" with a real calendar day; nullopt otherwise.
 std::optional<CalendarDate> parse_iso_date(std::string_view text);
+
+// "B3,5-7" (units 1..16, single or ranges), with "@LEVEL" (0..100) when a level is
+// wanted; nullopt for anything else.
+std::optional<UnitTarget> parse_unit_target(std::string_view text, bool wantLevel);
 
 std::string_view usage_line();
 std::string help_text();

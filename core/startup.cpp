@@ -24,6 +24,7 @@
 #include "dialogs/message.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/datadir.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
 #include "tui/form.h"
@@ -280,7 +281,9 @@ int vantorel_main(int argc, const char* const* argv, std::ostream& out, std::ost
         }
         platform::set_program_dir(d);
     } else {
-        platform::set_program_dir(platform::executable_dir(argc > 0 ? argv[0] : ""));
+        const platform::ProgramDirChoice found = platform::find_program_dir(argc > 0 ? argv[0] : "");
+        if (!found.error.empty()) { err << "vantorel: " << found.error << '\n'; return 1; }
+        platform::set_program_dir(found.dir);
     }
     transfer_mode = line.transferMode;
     display_kind_request = line.displayRequest;

@@ -90,4 +90,103 @@ TEST(CommandLineOptions, IsoDates) {
     EXPECT_EQ(parse_iso_date("1999-12-31"), (CalendarDate{19, 99, 12, 31}));
 }
 
+TEST(CommandLineBatch, CommandsAndTheirValues) {
+    CommandLine l = parse({"--download", "--verify", "--device=/dev/pts/4"});
+    EXPECT_EQ(l.error, "");
+    EXPECT_EQ(l.batch, BatchCommand::download);
+    EXPECT_FALSE(l.stem);
+    EXPECT_TRUE(l.verify);
+    l = parse({"--download=HOUSE"});
+    EXPECT_EQ(l.stem.value_or(""), "HOUSE");
+    l = parse({"--upload", "BACKUP", "--force"});
+    EXPECT_EQ(l.error, "");
+    EXPECT_EQ(l.batch, BatchCommand::upload);
+    EXPECT_EQ(l.stem.value_or(""), "BACKUP");
+    EXPECT_TRUE(l.force);
+    EXPECT_EQ(parse({"--set-clock"}).batch, BatchCommand::setClock);
+    EXPECT_EQ(parse({"--status"}).batch, BatchCommand::status);
+    l = parse({"--schedule=2026-06-21"});
+    EXPECT_EQ(l.batch, BatchCommand::schedule);
+    EXPECT_EQ(l.scheduleDate, (CalendarDate{20, 26, 6, 21}));
+    EXPECT_FALSE(parse({"--schedule"}).scheduleDate);
+    l = parse({"--off", "p16"});
+    EXPECT_EQ(l.batch, BatchCommand::off);
+    EXPECT_EQ(l.target.house, 'P');
+    EXPECT_EQ(l.target.units, 0x8000);
+    // The full-screen switches MM and MC are harmless beside a batch command.
+    EXPECT_EQ(parse({"MC", "--status", "/mm"}).error, "");
+}
+
+TEST(CommandLineBatch, MistakesAreUsageErrors) {
+    const std::vector<std::vector<std::string_view>> bad = {
+        {"--download", "--status"},  // one command a run
+        {"--on=A1", "--off=A1"},
+        {"--verify"},                // without --download
+        {"--upload=X", "--verify"},
+        {"--force", "--download"},
+        {"--upload"},                // needs a name
+        {"--upload="},
+        {"--download="},
+        {"--status=now"},
+        {"--set-clock=1"},
+        {"--schedule=2026-02-30"},
+        {"--download", "N"},         // non-transfer mode and a download contradict
+        {"--status", "XX"},
+        {"--download", "HOUSE"},     // a file name without '='
+        {"--set-clock", "now"},
+        {"--schedule", "-MX"},
+        {"--sun", "--schedule"},
+        {"--on"},
+        {"--on=Q1"},
+        {"--dim=A1"},                // no level
+    };
+    for (const auto& args : bad) {
+        std::string name;
+        for (auto a : args) name += std::string(a) + " ";
+        EXPECT_NE(parse(args).error, "") << name;
+    }
+}
+
+TEST(CommandLineBatch, HouseAndUnits) {
+    struct Case {
+        std::string_view text;
+        bool level;
+        bool ok;
+        char house;
+        std::uint16_t units;
+        int percent;
+    };
+    const Case cases[] = {
+        {"B3,5-7", false, true, 'B', 0b1110100, -1},
+        {"a1", false, true, 'A', 1, -1},
+        {"P1-16", false, true, 'P', 0xFFFF, -1},
+        {"C16,1", false, true, 'C', 0x8001, -1},
+        {"C2@40", true, true, 'C', 2, 40},
+        {"C2@40%", true, true, 'C', 2, 40},
+        {"D1-2@0", true, true, 'D', 3, 0},
+        {"D1@100", true, true, 'D', 1, 100},
+        {"D1@101", true, false, ' ', 0, 0},
+        {"D1@", true, false, ' ', 0, 0},
+        {"C2@40", false, false, ' ', 0, 0},  // a level only where one is wanted
+        {"B", false, false, ' ', 0, 0},
+        {"B0", false, false, ' ', 0, 0},
+        {"B17", false, false, ' ', 0, 0},
+        {"B7-5", false, false, ' ', 0, 0},
+        {"B3,", false, false, ' ', 0, 0},
+        {"B,3", false, false, ' ', 0, 0},
+        {"B3-", false, false, ' ', 0, 0},
+        {"Q3", false, false, ' ', 0, 0},
+        {"B 3", false, false, ' ', 0, 0},
+        {"B003", false, false, ' ', 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto t = parse_unit_target(c.text, c.level);
+        ASSERT_EQ(bool(t), c.ok) << c.text;
+        if (!t) continue;
+        EXPECT_EQ(t->house, c.house) << c.text;
+        EXPECT_EQ(t->units, c.units) << c.text;
+        EXPECT_EQ(t->percent, c.percent) << c.text;
+    }
+}
+
 }  // namespace
