@@ -6,6 +6,7 @@
 #include "dialogs/fatal.h"
 #include "dialogs/message.h"
 #include "help/helpfile.h"
+#include "platform/datadir.h"
 #include "platform/files.h"
 #include "tui/button.h"
 #include "tui/input.h"
@@ -268,14 +269,4 @@ void showhelp(std::string_view path, std::string_view topic) {
     viewerRunning = false;
 }
 
-std::string help_file_path() {
-    const std::string name(helpFileName);
-    const std::string local = platform::resolve_name_nocase(platform::program_dir(), name);
-    if (platform::file_length(local) > 0) return local;
-    const std::string installed[] = {platform::executable_dir("") + "../share/vantorel/",
-                                     "/usr/local/share/vantorel/", "/usr/share/vantorel/"};
-    for (const std::string& dir : installed) {
-        if (platform::file_length(dir + name) > 0) return dir + name;
-    }
-    return local;
-}
+std::string help_file_path() { return platform::help_file_path(); }
