@@ -220,10 +220,10 @@ std::string help_text() {
     t += R"(
 
 Vantorel keeps the units and timer events of an X-10 CP290 interface in a timer
-file (STEM.TIM) and its settings in VNTRL.CFG, both in the program directory, and
-runs full screen on a terminal of at least 80 x 25: edit the two tables, download
-the events to the CP290, upload them back, set its clock and base house code and
-switch units on, off or dim at once. Quit with File Exit (Alt-X).
+file (STEM.TIM) and its settings in VNTRL.CFG, both in the program directory,
+and runs full screen on a terminal of at least 80 x 25: edit the two tables,
+download the events to the CP290, upload them back, set its clock and base
+house code and switch units on, off or dim at once. Quit with File Exit (Alt-X).
 
   --sun[=YYYY-MM-DD]  print sunrise, sunset and the civil, nautical and
                       astronomical dawn and dusk for the location in VNTRL.CFG
@@ -234,7 +234,7 @@ switch units on, off or dim at once. Quit with File Exit (Alt-X).
                       a timer file, else $XDG_DATA_HOME/vantorel, that is
                       ~/.local/share/vantorel, created on first use)
   --device=PATH       serial device of the CP290 for this run, in place of the
-                      configured COM port (COM1..COM4 are /dev/ttyS0../dev/ttyS3)
+                      configured COM port (COM1..COM4: /dev/ttyS0..3)
   --help              show this text
   --version           show the version
 
