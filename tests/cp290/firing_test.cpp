@@ -130,13 +130,15 @@ TEST_F(FiringTest, EveryExchangeSucceedsOrSaysSoWhileEventsFire) {
     struct Tally {
         int ok = 0, failed = 0;
     } downloads, uploads, tests, instants;
+    bool lastDownloadOk = false;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         // Download: all 128 slots as converted, or "Transfer Error..." and still changed.
         asked.clear();
         events_changed = 1;
         download();
-        if (anyasked(TransferError)) {
+        lastDownloadOk = !anyasked(TransferError);
+        if (!lastDownloadOk) {
             ++downloads.failed;
             EXPECT_EQ(events_changed, 1);
         } else {
@@ -176,8 +178,9 @@ TEST_F(FiringTest, EveryExchangeSucceedsOrSaysSoWhileEventsFire) {
             ++tests.failed;
         } else {
             ++tests.ok;
-            EXPECT_NE(asked[0].find("Interface Base: " + std::string(downloads.ok ? "C" : "A")), std::string::npos)
-                << asked[0];
+            // The base a download sends; before the first one went through, either.
+            const bool sent = asked[0].find("Interface Base: C") != std::string::npos;
+            EXPECT_TRUE(sent || (!downloads.ok && asked[0].find("Interface Base: A") != std::string::npos)) << asked[0];
             EXPECT_NE(asked[0].find("Day: Wednesday"), std::string::npos) << asked[0];
         }
         EXPECT_EQ(serialport.isOpen, 0);
@@ -204,8 +207,16 @@ TEST_F(FiringTest, EveryExchangeSucceedsOrSaysSoWhileEventsFire) {
     EXPECT_GT(uploads.ok, 0);
     EXPECT_GT(tests.ok, 0);
     EXPECT_GT(instants.ok, 0);
-    // Every slot the interface holds is one the program sent.
-    for (int k = 0; k < 128; ++k) EXPECT_NE(device->slots()[std::size_t(k)][0], 0xFF) << k;
+    // The interface holds what the program sent, and never took a command for another.
+    for (int k = 0; k < 128 && lastDownloadOk; ++k) {
+        const int minute = 10 * 60 + k;
+        const cp290sim::Device::Slot want = {0x08, 0x7F, std::uint8_t(minute / 60), std::uint8_t(minute % 60),
+                                             std::uint8_t(k % 16 < 8 ? 0x80 >> (k % 8) : 0),
+                                             std::uint8_t(k % 16 >= 8 ? 0x80 >> (k % 8) : 0),
+                                             HouseCode[std::size_t(k % 16)],
+                                             std::uint8_t(k % 2 ? FunctionOff : FunctionOn)};
+        EXPECT_EQ(device->slots()[std::size_t(k)], want) << k;
+    }
     const auto& log = device->log();
     EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) {
         return l.find("REFUSED") != std::string::npos || l.find("CUT") != std::string::npos;
