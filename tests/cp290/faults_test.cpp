@@ -160,6 +160,10 @@ protected:
         if (fails && c.fullWait) {
             EXPECT_GE(took, AckPolls * AckPollMs);
         }
+        // A command that fails is the last one tried: one status wait, no retry.
+        if (fails && (op == ToDownload || op == ToInstant)) {
+            EXPECT_LE(took, OpenFlushMs + AckPolls * AckPollMs + 1000);
+        }
         if (op != ToUpload || fails) {
             EXPECT_EQ(event_table, before);
         }
