@@ -7,7 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,13 +53,13 @@ bool anyasked(std::string_view text) {
 
 std::string text(const EventRecord& e) { return std::string(e.begin(), e.end()); }
 
-// Row k of the table: a weekly event k minutes after 10:00, switching unit k % 16 + 1
+// Row k of the table: a weekly event k minutes after 10:00 (or `first`), switching unit k % 16 + 1
 // of house 'A' + k % 16 on or off. Upload gives back exactly these rows (clock form).
-EventRecord firingrow(int k) {
-    const int minute = 10 * 60 + k;
+EventRecord firingrow(int k, int first = 10 * 60) {
+    const int minute = (first + k) % 1440;
     const int hour = minute / 60;
     const auto two = [](int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; };
-    const std::string hh = two(hour > 12 ? hour - 12 : hour), mm = two(minute % 60);
+    const std::string hh = two(hour % 12 ? hour % 12 : 12), mm = two(minute % 60);
     EventRecord e = blank_event_row();
     set_field(e, eventf::days, "SMTWRFS");
     set_field(e, eventf::hour, hh);
@@ -224,6 +232,158 @@ TEST_F(FiringTest, EveryExchangeSucceedsOrSaysSoWhileEventsFire) {
     std::printf("fired %d; download %d/%d, upload %d/%d, test %d/%d, instant %d/%d ok\n", int(fired), downloads.ok,
                 downloads.ok + downloads.failed, uploads.ok, uploads.ok + uploads.failed, tests.ok,
                 tests.ok + tests.failed, instants.ok, instants.ok + instants.failed);
+}
+
+// The cp290sim program itself, started with its fault options on its own pty: what its
+// command line asks for is what the program meets, and each command ends in its result
+// or its message.
+class SimProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::use_clock(nullptr);
+        serreset();
+        transfer_mode = 0;
+        linkPort = '1';
+        linkIrq = -1;
+        shown = &h;
+        keyhook = answer;
+        char exe[4096];
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        ASSERT_GT(n, 0);
+        const std::string self(exe, std::size_t(n));
+        // build/tests/test_cp290 -> build/cp290sim
+        binary = self.substr(0, self.rfind('/', self.rfind('/') - 1)) + "/cp290sim";
+        ASSERT_EQ(access(binary.c_str(), X_OK), 0) << binary;
+        dir = ::testing::TempDir() + "simprogram" + std::to_string(getpid());
+    }
+    void TearDown() override {
+        keyhook = nullptr;
+        shown = nullptr;
+        linkclose();
+        stop();
+        serreset();
+        setserdevice("");
+    }
+    // Starts cp290sim with the options and waits (at most 10 s) for its pty's path.
+    void start(const std::vector<std::string>& options) {
+        const std::string pathFile = dir + ".pty";
+        std::remove(pathFile.c_str());
+        std::vector<std::string> args = {binary, "--fast", "--path-file=" + pathFile, "--log=" + dir + ".log"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        std::string path;
+        for (int i = 0; i < 1000 && path.empty(); ++i) {
+            std::ifstream f(pathFile);
+            std::getline(f, path);
+            if (path.empty()) {
+                ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "cp290sim ended";
+                const timespec tick{0, 10 * 1000 * 1000};
+                nanosleep(&tick, nullptr);
+            }
+        }
+        ASSERT_FALSE(path.empty()) << "cp290sim did not say where its pty is";
+        setserdevice(path);
+    }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    Headless h;
+    std::string binary, dir;
+    pid_t pid = -1;
+};
+
+TEST_F(SimProgram, EachFaultOptionEndsInTheResultOrTheMessage) {
+    set_today();
+    config = default_config(today_date);
+    config.set(cfg::baseHouse, std::uint8_t('C'));
+    clear_tables();
+    unit_table[0] = blank_unit_row();
+    set_field(unit_table[0], unitf::house, "B");
+    set_field(unit_table[0], unitf::unit, " 7");
+    unit_cursor.count = 1;
+    unit_marks[0] = 1;
+    // Rows an hour away from the simulator's clock (the computer's local time): none fires.
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const int first = (local.tm_hour * 60 + local.tm_min + 60) % 1440;
+    EventTable rows{};
+    for (int k = 0; k < 128; ++k) rows[std::size_t(k)] = firingrow(k, first);
+
+    struct Case {
+        std::vector<std::string> options;
+        bool download, upload, test;  // each: true = goes through
+        int instant = -1;             // 1 goes through, 0 fails, -1 not tried (a report costs a second)
+    };
+    const std::vector<Case> cases = {
+        {{"--no-fire", "--status=0", "--ff-run=1"}, true, true, true},
+        {{"--no-fire", "--garbage=3", "--fault-on=5"}, true, false, true},
+        // Acknowledgements are whole at 7 bytes; the answers with data and the report are cut.
+        {{"--no-fire", "--cut=9"}, true, false, false, 1},
+        {{"--no-fire", "--garbage=2", "--fault-on=1"}, true, true, true, 0},
+        {{"--no-fire", "--late-ack=300", "--fault-on=4"}, true, true, true},
+        {{"--no-fire", "--late-report=200"}, true, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& o : c.options) name += o + " ";
+        SCOPED_TRACE(name);
+        start(c.options);
+        event_table = rows;
+        event_cursor.count = 128;
+
+        asked.clear();
+        events_changed = 1;
+        download();
+        EXPECT_EQ(anyasked(TransferError), !c.download);
+        EXPECT_EQ(events_changed, c.download ? 0 : 1);
+        EXPECT_EQ(serialport.isOpen, 0);
+
+        asked.clear();
+        EventTable before = rows;
+        before[3] = blank_event_row();
+        event_table = before;
+        file_changed = 0;
+        upload();
+        EXPECT_EQ(anyasked(UploadError), !c.upload);
+        if (c.upload) {
+            ASSERT_EQ(event_cursor.count, 128);
+            for (std::size_t i = 0; i < 128; ++i) ASSERT_EQ(text(event_table[i]), text(rows[i])) << "row " << i;
+        } else {
+            EXPECT_EQ(event_table, before);
+            EXPECT_EQ(file_changed, 0);
+        }
+        EXPECT_EQ(serialport.isOpen, 0);
+
+        asked.clear();
+        testinterface();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].find(" Transfer Error ") == std::string::npos, c.test) << asked[0];
+        if (c.test) {
+            EXPECT_NE(asked[0].find("Interface Base: C"), std::string::npos) << asked[0];
+        }
+
+        if (c.instant >= 0) {
+            asked.clear();
+            instant('O');
+            EXPECT_EQ(anyasked(TransferError), c.instant == 0);
+            EXPECT_EQ(serialport.isOpen, 0);
+        }
+        stop();
+    }
+    std::remove((dir + ".pty").c_str());
+    std::remove((dir + ".log").c_str());
 }
 
 }  // namespace
