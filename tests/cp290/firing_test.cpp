@@ -3,22 +3,23 @@
 // (download, upload, the interface test, an instant command) run one after another
 // with the system clock. Reports of fired events come at moments nobody chose, so the
 // test asserts only what must hold whatever the timing: each command either did what
-// it was asked or said why not, and never left a wrong table behind.
+// it was asked or said why not, and never left a wrong table behind. Then the cp290sim
+// program itself, started with each kind of fault option.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <string>
-#include <thread>
-#include <vector>
 
 #include "core/config.h"
 #include "core/cp290setup.h"
