@@ -1,7 +1,8 @@
 // An in-process serial line for the driver tests: the driver's device is a handle on a
 // FakeLine the test owns, optionally wired to an in-process simulated CP290. Time is a
 // ManualClock: a wait jumps the clock to the next byte's arrival or to its deadline, so
-// ten-second time-outs cost nothing and nothing depends on thread timing.
+// ten-second time-outs cost nothing and nothing depends on thread timing. A simulator
+// with firing on fires its events as the manual clock reaches them.
 #ifndef VANTOREL_TESTS_CP290_SIM_LINE_H
 #define VANTOREL_TESTS_CP290_SIM_LINE_H
 
@@ -75,6 +76,8 @@ struct FakeLine {
     std::int64_t next_event() const {
         std::int64_t t = LLONG_MAX;
         if (!inbound.empty()) t = inbound.front().due;
+        // A simulator that fires its events wakes for them, as its pty server does.
+        if (sim && sim->next_wake() >= 0) t = std::min(t, sim->next_wake());
         if (!gone && vanishAt >= 0) t = std::min(t, vanishAt);
         if (roomAt >= 0) t = std::min(t, roomAt);
         return t;
@@ -90,6 +93,7 @@ public:
     explicit Handle(FakeLine& l) : line_(l) {}
     ~Handle() override { ++line_.closes; }
     int read_some(std::uint8_t* buf, int size) override {
+        tick();
         if (line_.vanished() && !line_.readable()) return -1;
         int n = 0;
         while (n < size && line_.readable()) {
@@ -125,6 +129,7 @@ public:
         return n;
     }
     platform::SerialWait wait(bool want_write, int timeout_ms) override {
+        tick();
         line_.refill();
         if (line_.readable() || (want_write && line_.room > 0)) return platform::SerialWait::Ready;
         if (line_.vanished()) return platform::SerialWait::Gone;
@@ -132,6 +137,7 @@ public:
         std::int64_t t = line_.next_event();
         if (t <= deadline) {
             line_.clock.advance_ms(std::max<std::int64_t>(0, t - line_.now()));
+            tick();
             line_.refill();
             if (line_.vanished() && !line_.readable()) return platform::SerialWait::Gone;
             return platform::SerialWait::Ready;
@@ -167,6 +173,12 @@ private:
             }
         }
         if (line_.inbound.back().byte == all) line_.inbound.back().byte = used;
+    }
+    // The simulator's clock runs up to now: events that came due fire and queue their reports.
+    void tick() {
+        if (!line_.sim) return;
+        line_.sim->advance(line_.now());
+        collect_sim();
     }
     void collect_sim() {
         cp290sim::Device& d = *line_.sim;
