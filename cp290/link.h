@@ -146,6 +146,8 @@ void cpflush(int maxMs);
 
 // ---- commands (outcome in linkstatus; outputs are written as their bytes arrive) ----
 void cpsetbase(char house);
+// Settles its acknowledgement before returning: the report that follows is read as an
+// answer, and a missing one is no failure.
 void cpdirect(std::uint8_t function, std::uint8_t level, char house, std::uint8_t units9to16,
               std::uint8_t units1to8);
 void cpsetclock(std::int16_t day, std::int16_t hour, std::int16_t minute);
