@@ -12,6 +12,7 @@ std::int16_t linkstatus = 0;
 std::uint16_t cpsum = 0;
 std::array<EventSlot, 128> EventImage{};
 std::int16_t linkgarbled = 0;
+std::int16_t linkowed = 0;
 
 namespace {
 
@@ -120,8 +121,12 @@ bool settleack(std::int64_t deadline, int ms, std::int16_t& status) {
         const int next = peekbyte(ms >= 0 ? ms : int(left));
         if (next < 0 || next == 0xFF) return true;
         if (!skipreport()) return false;
+        // That status was a report's: the command it was taken for is still owed its
+        // acknowledgement.
+        linkowed = 1;
         const int s = rawstatus(deadline);
         if (!usablestatus(s)) return false;
+        linkowed = 0;
         status = std::int16_t(s);
         ackPending = true;  // which may be a report's status in its turn
     }
@@ -213,6 +218,7 @@ void setlinkpointerhook(LinkPointerHook hook) { pointerHook = hook; }
 
 void linkopen() {
     ackPending = false;
+    linkowed = 0;
     if (pointerHook) pointerHook(false);
     if (serialport.isOpen) serclose();
     linkstatus = seropen(linkPort, linkIrq, 600, 'N', '8', '1');
@@ -247,6 +253,7 @@ void cpsync() {
 
 void cpwaitack() {
     linkgarbled = 0;
+    linkowed = 0;
     const int s = statusbyte(ackdeadline());
     if (s == TimedOut) {
         linkstatus = -1;
@@ -260,6 +267,7 @@ void cpwaitack() {
 void cpsettle() {
     if (linkstatus < 0) return;
     linkgarbled = 0;
+    linkowed = 0;
     std::int16_t status = linkstatus;
     if (settleack(ackdeadline(), ReportGapMs, status)) linkstatus = status;
 }
