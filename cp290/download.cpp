@@ -174,6 +174,9 @@ DownloadResult downloadevents(const DownloadHooks& hooks) {
     // What the interface holds now: a failure on the way is recorded as one, with the
     // events it acknowledged, so that File Info never shows a failed download as done.
     const bool failed = linkstatus < 0;
+    // The last event counted got a report's status for its acknowledgement, and the real
+    // one never came.
+    if (failed && linkowed && result.stored > 0) --result.stored;
     config.set(cfg::lastDownloadDate, today_date);
     config.set(cfg::lastSunDate, SunDate);
     config.set(cfg::lastDownloadFile, config.get(cfg::fileName));

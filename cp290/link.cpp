@@ -12,6 +12,7 @@ std::int16_t linkstatus = 0;
 std::uint16_t cpsum = 0;
 std::array<EventSlot, 128> EventImage{};
 std::int16_t linkgarbled = 0;
+std::int16_t linkowed = 0;
 
 namespace {
 
@@ -106,18 +107,26 @@ bool usablestatus(int s) {
     return true;
 }
 
-// Settles ackPending, waiting at most ms for the byte after the status. 0xFF (a new
-// message) or quiet: it was an acknowledgement. Anything else: it was a report, whose
-// four bytes and sum are passed over, and the real acknowledgement is still to come
-// (into status). False, with linkstatus -1, when that is not what comes.
+// Settles ackPending, waiting at most ms (ms < 0: until the deadline) for the byte after
+// the status. 0xFF (a new message) or quiet: it was an acknowledgement. Anything else:
+// it was a report, whose four bytes and sum are passed over, and the real
+// acknowledgement is still to come (into status). False, with linkstatus -1, when that
+// is not what comes.
 bool settleack(std::int64_t deadline, int ms, std::int16_t& status) {
     while (ackPending) {
         ackPending = false;
-        const int next = peekbyte(ms);
+        // Waiting up to the deadline means what is left of it now: the time a report and
+        // a late owed acknowledgement took is not given again.
+        const std::int64_t left = std::max<std::int64_t>(0, deadline - platform::monotonic_ms());
+        const int next = peekbyte(ms >= 0 ? ms : int(left));
         if (next < 0 || next == 0xFF) return true;
         if (!skipreport()) return false;
+        // That status was a report's: the command it was taken for is still owed its
+        // acknowledgement.
+        linkowed = 1;
         const int s = rawstatus(deadline);
         if (!usablestatus(s)) return false;
+        linkowed = 0;
         status = std::int16_t(s);
         ackPending = true;  // which may be a report's status in its turn
     }
@@ -126,8 +135,7 @@ bool settleack(std::int64_t deadline, int ms, std::int16_t& status) {
 
 int statusbyte(std::int64_t deadline) {
     std::int16_t owed = 0;
-    const std::int64_t left = std::max<std::int64_t>(0, deadline - platform::monotonic_ms());
-    if (!settleack(deadline, int(left), owed)) return linkgarbled ? Noise : TimedOut;
+    if (!settleack(deadline, -1, owed)) return linkgarbled ? Noise : TimedOut;
     return rawstatus(deadline);
 }
 
@@ -210,6 +218,7 @@ void setlinkpointerhook(LinkPointerHook hook) { pointerHook = hook; }
 
 void linkopen() {
     ackPending = false;
+    linkowed = 0;
     if (pointerHook) pointerHook(false);
     if (serialport.isOpen) serclose();
     linkstatus = seropen(linkPort, linkIrq, 600, 'N', '8', '1');
@@ -244,6 +253,7 @@ void cpsync() {
 
 void cpwaitack() {
     linkgarbled = 0;
+    linkowed = 0;
     const int s = statusbyte(ackdeadline());
     if (s == TimedOut) {
         linkstatus = -1;
@@ -257,6 +267,7 @@ void cpwaitack() {
 void cpsettle() {
     if (linkstatus < 0) return;
     linkgarbled = 0;
+    linkowed = 0;
     std::int16_t status = linkstatus;
     if (settleack(ackdeadline(), ReportGapMs, status)) linkstatus = status;
 }
@@ -293,6 +304,10 @@ void cpdirect(std::uint8_t function, std::uint8_t level, char house, std::uint8_
     cpsend(units1to8);
     cpchecksum();
     cpwaitack();
+    // What follows is the command's report, whose absence is no failure: a report's
+    // status taken for the acknowledgement must be told now, or a command that was
+    // never acknowledged would pass for done.
+    cpsettle();
 }
 
 void cpsetclock(std::int16_t day, std::int16_t hour, std::int16_t minute) {

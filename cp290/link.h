@@ -57,6 +57,10 @@ extern std::array<EventSlot, 128> EventImage;
 // 1 when the last failure was an answer that did not check (noise, a cut-up report,
 // a wrong sum), 0 when it was silence or the port.
 extern std::int16_t linkgarbled;
+// 1 when the last failure came after the status taken for the previous command's
+// acknowledgement proved to be a report's: that command was not acknowledged either.
+// 0 otherwise.
+extern std::int16_t linkowed;
 
 // ---- code tables ----
 // X-10 house code of 'A'..'P' (index 0..15), in the high nibble.
@@ -146,6 +150,8 @@ void cpflush(int maxMs);
 
 // ---- commands (outcome in linkstatus; outputs are written as their bytes arrive) ----
 void cpsetbase(char house);
+// Settles its acknowledgement before returning: the report that follows is read as an
+// answer, and a missing one is no failure.
 void cpdirect(std::uint8_t function, std::uint8_t level, char house, std::uint8_t units9to16,
               std::uint8_t units1to8);
 void cpsetclock(std::int16_t day, std::int16_t hour, std::int16_t minute);

@@ -204,6 +204,12 @@ std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const Ser
         ioctl_retry(fd, TIOCNXCL, nullptr);
         return fail(e);
     }
+    // Opening a serial tty raises DTR and RTS by itself (whenever the speed is not B0).
+    // They go down again here, so that the driver reads ring indicator and carrier
+    // detect before it raises them: a cable that loops DTR back to DCD is no carrier. A
+    // pty has no modem lines and says so.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl_retry(fd, TIOCMBIC, &lines);
     // What the line delivered before this open belongs to nobody (a UART holds none).
     tcflush(fd, TCIFLUSH);
     error = 0;

@@ -332,6 +332,30 @@ TEST_F(DownloadFlow, AFailureInsideAGroupStopsTheDownload) {
     EXPECT_TRUE(h.scriptDone());
 }
 
+// A fired event's report comes where the first event's acknowledgement belongs, and the
+// acknowledgement itself never does: the event was not stored, whether the failure
+// shows at the next event or at the end of the exchange.
+TEST_F(DownloadFlow, AnEventWhoseAcknowledgementNeverCameIsNotCountedAsStored) {
+    for (std::size_t rows : {1u, 2u}) {
+        SetUp();
+        // Every event's answer stops short of its status byte.
+        sim = cp290sim::Device({.faults = {.cutAfter = 6, .onlyCommand = 3}});
+        line.sim = &sim;
+        setevents(std::vector<EventRecord>(rows, eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")));
+        line.inject = testline::firedreport(0x63, 0x00, 0x40, 0x20);
+        line.injectOn = "answer cut";  // the log line of the first event's cut answer
+        line.injectTimes = 1;
+        h.keys({'y', keyEnter});
+        download();
+        ASSERT_EQ(putevents().size(), rows) << rows;  // every event was sent
+        EXPECT_TRUE(anyscreen("Transfer Error...")) << rows;
+        EXPECT_EQ(config.get(cfg::lastEventCount), 0) << rows;
+        EXPECT_EQ(config.get(lastDownloadFailed), DownloadFailedMark) << rows;
+        EXPECT_EQ(serialport.isOpen, 0) << rows;
+        TearDown();
+    }
+}
+
 TEST_F(DownloadFlow, TheWarningComesOnlyBeyond128Events) {
     struct Case {
         int rows;
