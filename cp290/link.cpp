@@ -342,13 +342,18 @@ void cpputevent(std::int16_t slot, std::uint8_t daybyte, std::int16_t hour, std:
 
 void cpgetclock(std::int16_t& day, std::int16_t& hour, std::int16_t& minute, char& base) {
     readtwice(OpenFlushMs, [&] {
+        // A report that began just before the command had left the line can end before
+        // the interface answers, and it has the very shape of a clock answer: the line
+        // must stay quiet until the real answer would have begun.
+        const std::int64_t settled = platform::monotonic_ms() + ClockSettleMs;
         cpcommand(0x04);
         if (!answerstatus()) return false;
         std::array<std::uint8_t, 4> data{};  // minute, hour, day byte, base house byte
         if (!summedbytes(data.data(), int(data.size()))) return false;
+        const int wait = int(std::max<std::int64_t>(ReportGapMs, settled - platform::monotonic_ms()));
         // A clock the interface cannot hold, or more on the line right behind the answer
         // (a report just before or after it), is not believed.
-        if (data[0] > 59 || data[1] > 23 || !quiet()) {
+        if (data[0] > 59 || data[1] > 23 || peekbyte(wait) >= 0) {
             garbled();
             return false;
         }

@@ -175,6 +175,10 @@ inline constexpr int TestPauseMs = 1000;  // test transfer mode's stand-in for a
 // A pause this long ends whatever the interface was sending: three byte times at 600
 // baud, with room for a USB adapter's latency timer.
 inline constexpr int ReportGapMs = 50;
+// How long after the get-clock command starts the line must be quiet behind a clock
+// answer: the command's seventeen bytes at 600 baud (283 ms) and half a second for the
+// interface to begin its answer.
+inline constexpr int ClockSettleMs = 17 * 10 * 1000 / 600 + 500;
 // The longest the interface talks without a pause is its event-memory answer, 1161
 // bytes or about 19.4 s: what is left of a spoilt one is waited out for at most
 // AnswerFlushMs before it is asked for again. linkopen, and a spoilt clock answer, wait

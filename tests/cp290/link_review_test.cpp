@@ -86,4 +86,20 @@ TEST_F(LinkReview, ADirectCommandNeverAcknowledgedIsATransferErrorDespiteAReport
     EXPECT_TRUE(line.inbound.empty());
 }
 
+// A report that ends just before the interface answers the get-clock command has the
+// shape of a clock answer; the real answer behind it must not be thrown away for it.
+TEST_F(LinkReview, AReportJustBeforeTheClockAnswerIsNotTheClock) {
+    linkopen();
+    line.push(testline::firedreport(0x02, 0x00, 0x80, 0x60));       // "minute 2, hour 0"
+    const Bytes answer = {0xFF, 0x01, 0x1E, 0x07, 0x40, 0x60, 0xC5};  // 07:30
+    line.push(answer, 300);   // the real answer, after the command has left the line
+    line.push(answer, 2500);  // and again for the command asked once more
+    std::int16_t day = -9, hour = -9, minute = -9;
+    char base = '?';
+    cpgetclock(day, hour, minute, base);
+    EXPECT_EQ(linkstatus, 1);
+    EXPECT_EQ(hour, 7);
+    EXPECT_EQ(minute, 30);
+}
+
 }  // namespace
