@@ -59,8 +59,8 @@ int save_recovery_file(std::string_view stem);
 // and event records, no more than a table holds); nullopt otherwise.
 std::optional<std::string> read_recovery_file(std::string_view stem);
 // Takes those records as the tables of a changed document (file_changed and
-// events_changed set). The recovery file stays until the tables are saved under that
-// stem or discard_recovered_file gives the changes up.
+// events_changed set). The recovery file stays until the tables are saved (under any
+// stem), a load replaces them, or discard_recovered_file gives the changes up.
 void recover_timer_records(std::string_view stem, std::string_view bytes);
 void discard_recovered_file();
 // Removes the stem's recovery file: the user declined it.

@@ -309,18 +309,36 @@ TEST_F(TimerFile, RecoveryFileRoundTripsBesideTheTimerFile) {
     EXPECT_EQ(file_changed, 1) << "a changed document, not the file on disk";
     EXPECT_EQ(events_changed, 1);
 
-    // It stays until the changes are saved under that stem.
     EXPECT_TRUE(std::filesystem::exists(dir.file("VNTRL.SAV")));
-    ASSERT_TRUE(save_timer_file("OTHER"));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("VNTRL.SAV")));
-    ASSERT_TRUE(save_timer_file("VNTRL"));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.SAV")));
+}
 
-    // Or until they are given up.
-    ASSERT_EQ(save_recovery_file("VNTRL"), 0);
-    recover_timer_records("VNTRL", *read_recovery_file("VNTRL"));
-    discard_recovered_file();
-    EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.SAV")));
+// The recovery file stays while the recovered changes are only in the tables. Once they
+// are saved (under any name) or given up (File Exit without saving, a load that replaces
+// them), it goes: a run ended later by a signal must not leave it to be offered again as
+// unsaved changes, over a timer file saved since.
+TEST_F(TimerFile, RecoveryFileGoesOnceTheRecoveredChangesAreSavedOrGivenUp) {
+    write(str(unit_row('A', " 1", "on disk")));
+    struct Case {
+        const char* name;
+        void (*then)();
+    } cases[] = {
+        {"saved under its stem", [] { ASSERT_TRUE(save_timer_file("VNTRL")); }},
+        {"saved under another stem", [] { ASSERT_TRUE(save_timer_file("OTHER")); }},
+        {"given up", [] { discard_recovered_file(); }},
+        {"replaced by a load", [] { load_timer_file("OTHER"); }},
+    };
+    for (const Case& c : cases) {
+        set_units({unit_row('B', " 2", "changed")});
+        ASSERT_EQ(save_recovery_file("VNTRL"), 0);
+        recover_timer_records("VNTRL", *read_recovery_file("VNTRL"));
+        c.then();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.SAV"))) << c.name;
+        // Nothing recovered is left to take a later recovery file with it.
+        ASSERT_EQ(save_recovery_file("VNTRL"), 0);
+        discard_recovered_file();
+        EXPECT_TRUE(std::filesystem::exists(dir.file("VNTRL.SAV"))) << c.name;
+        std::filesystem::remove(dir.file("VNTRL.SAV"));
+    }
 }
 
 TEST_F(TimerFile, OnlyARecoveryFileThatLoadsWholeIsOffered) {
