@@ -208,8 +208,11 @@ bool save_timer_file(std::string_view stem) {
     return ok;
 }
 
+// Only this program writes these, always under the stem exactly: a name that differs
+// in case is the recovery file of another document (house.tim beside HOUSE.TIM).
 std::string recovery_file_path(std::string_view stem) {
-    return resolve_in_program_dir(valid_timer_stem(stem) ? stem : defaultTimerStem, recoveryExtension);
+    return platform::program_dir() + std::string(valid_timer_stem(stem) ? stem : defaultTimerStem) +
+           std::string(recoveryExtension);
 }
 
 int save_recovery_file(std::string_view stem) {

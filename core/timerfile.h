@@ -51,7 +51,8 @@ std::string timer_file_bytes();
 bool save_timer_file(std::string_view stem);
 
 // ---- recovery of the tables of a run that could not ask ----
-// program directory + stem + ".SAV" (an invalid stem gives the default stem's).
+// program directory + stem + ".SAV", the stem exactly as given (an invalid stem gives
+// the default stem's).
 std::string recovery_file_path(std::string_view stem);
 // Writes the tables there, never over the timer file. 0, or the errno of the failure.
 int save_recovery_file(std::string_view stem);

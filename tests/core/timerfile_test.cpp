@@ -341,6 +341,23 @@ TEST_F(TimerFile, RecoveryFileGoesOnceTheRecoveredChangesAreSavedOrGivenUp) {
     }
 }
 
+// HOUSE.TIM and house.tim are two documents, and so are their recovery files: the
+// changes kept for one are neither offered for the other nor overwritten by its.
+TEST_F(TimerFile, EachStemHasItsOwnRecoveryFile) {
+    write_bytes(dir.file("HOUSE.TIM"), str(unit_row('A', " 1", "upper")));
+    write_bytes(dir.file("house.tim"), str(unit_row('B', " 2", "lower")));
+    const std::string lowerKept = str(unit_row('B', " 3", "lower kept"));
+    write_bytes(dir.file("house.SAV"), lowerKept);
+    EXPECT_EQ(recovery_file_path("house"), dir.file("house.SAV"));
+    EXPECT_EQ(recovery_file_path("HOUSE"), dir.file("HOUSE.SAV"));
+    EXPECT_FALSE(read_recovery_file("HOUSE").has_value());
+    set_units({unit_row('A', " 4", "upper changed")});
+    ASSERT_EQ(save_recovery_file("HOUSE"), 0);
+    EXPECT_EQ(read_bytes(dir.file("house.SAV")), lowerKept);
+    EXPECT_EQ(read_bytes(dir.file("HOUSE.SAV")), str(unit_table[0]));
+    EXPECT_EQ(read_recovery_file("house"), lowerKept);
+}
+
 TEST_F(TimerFile, OnlyARecoveryFileThatLoadsWholeIsOffered) {
     Record bad = blank_record();
     std::string full;
