@@ -157,8 +157,9 @@ void offer_recovery() {
     if (!records) return;
     const std::string question =
         "Unsaved Changes Kept in " + file_name_of(recovery_file_path(stem)) + ", Recover Them?";
+    // Esc answers nothing: the changes stay on disk and are offered again next time.
     if (askyesno(question, 1, 0)) recover_timer_records(stem, *records);
-    else discard_recovery_file(stem);
+    else if (lastkey != keyEsc) discard_recovery_file(stem);
     lastkey = 0;
 }
 

@@ -43,7 +43,7 @@ bool shutdown();
 
 // At start-up, after the timer file is loaded: a recovery file left for the current
 // stem by a run that was ended by a signal is offered (Yes takes it as the changed
-// document, the timer file untouched; No removes it).
+// document, the timer file untouched; No removes it; Esc leaves it for the next start).
 void offer_recovery();
 
 // The program is being ended by a signal and cannot ask (the terminal was closed, the

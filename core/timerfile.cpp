@@ -33,7 +33,8 @@ std::string padded_stem(std::string_view stem) {
 std::set<std::string> refusedFiles;
 
 // The stem whose recovery file was taken into the tables; it goes once the changes are
-// saved under that stem or given up.
+// saved (under any name) or given up: left behind, it would be offered again as unsaved
+// changes at a later start, over whatever was saved since.
 std::string recoveredStem;
 
 // program directory + stem + extension, as the file is named on disk: the name as
@@ -101,6 +102,8 @@ EventRecord convert_version1_event(const EventRecord& v) {
 }
 
 TimerLoad load_timer_file(std::string_view stem) {
+    // The tables that held recovered changes are replaced: they were given up.
+    discard_recovered_file();
     file_changed = 0;
     redraw = 1;
     if (padded_stem(stem) != config.get(cfg::lastDownloadFile)) events_changed = 1;
@@ -196,7 +199,7 @@ bool save_timer_file(std::string_view stem) {
     if (ok) {
         file_changed = 0;
         refusedFiles.erase(path);
-        if (!recoveredStem.empty() && recoveredStem == stem) discard_recovered_file();
+        discard_recovered_file();
     } else {
         core_showmsg(fileOpenError, roleErrors);
     }
@@ -205,8 +208,11 @@ bool save_timer_file(std::string_view stem) {
     return ok;
 }
 
+// Only this program writes these, always under the stem exactly: a name that differs
+// in case is the recovery file of another document (house.tim beside HOUSE.TIM).
 std::string recovery_file_path(std::string_view stem) {
-    return resolve_in_program_dir(valid_timer_stem(stem) ? stem : defaultTimerStem, recoveryExtension);
+    return platform::program_dir() + std::string(valid_timer_stem(stem) ? stem : defaultTimerStem) +
+           std::string(recoveryExtension);
 }
 
 int save_recovery_file(std::string_view stem) {

@@ -51,7 +51,8 @@ std::string timer_file_bytes();
 bool save_timer_file(std::string_view stem);
 
 // ---- recovery of the tables of a run that could not ask ----
-// program directory + stem + ".SAV" (an invalid stem gives the default stem's).
+// program directory + stem + ".SAV", the stem exactly as given (an invalid stem gives
+// the default stem's).
 std::string recovery_file_path(std::string_view stem);
 // Writes the tables there, never over the timer file. 0, or the errno of the failure.
 int save_recovery_file(std::string_view stem);
@@ -59,8 +60,8 @@ int save_recovery_file(std::string_view stem);
 // and event records, no more than a table holds); nullopt otherwise.
 std::optional<std::string> read_recovery_file(std::string_view stem);
 // Takes those records as the tables of a changed document (file_changed and
-// events_changed set). The recovery file stays until the tables are saved under that
-// stem or discard_recovered_file gives the changes up.
+// events_changed set). The recovery file stays until the tables are saved (under any
+// stem), a load replaces them, or discard_recovered_file gives the changes up.
 void recover_timer_records(std::string_view stem, std::string_view bytes);
 void discard_recovered_file();
 // Removes the stem's recovery file: the user declined it.

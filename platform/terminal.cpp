@@ -538,6 +538,11 @@ bool terminalstart(int inFd, int outFd) {
         errorText = "Cannot create a pipe.";
         return false;
     }
+    // Cleared before the handlers go in: a request to end that comes while the terminal
+    // is being set up is kept for the first wait for input, not forgotten.
+    endingSignal = 0;
+    interruptPending = 0;
+    endingNow = false;
     // Ours first, so that curses leaves the signals to us.
     installSignals();
     S.out = fdopen(dup(outFd), "w");
@@ -594,9 +599,6 @@ bool terminalstart(int inFd, int outFd) {
     blindreset();
     S.lastValid = false;
     S.cursorVisibility = -1;
-    endingSignal = 0;
-    interruptPending = 0;
-    endingNow = false;
     S.active = true;
     erase();
     refresh();

@@ -268,6 +268,7 @@ TEST_F(ScreenStartup, EventDisplayColumnsComeFromTheConfiguration) {
 }
 
 // A run ended by a signal left its changes in HOUSE.SAV: the next start offers them.
+// Only No gives them up; Esc leaves the question unanswered and the file for next time.
 TEST_F(ScreenStartup, TheRecoveryFileIsOffered) {
     transfer_mode = 1;
     const std::string onDisk = str(unit_row('A', " 1", "on disk"));
@@ -275,7 +276,8 @@ TEST_F(ScreenStartup, TheRecoveryFileIsOffered) {
     struct Case {
         KeyCode answer;
         bool recovered;
-    } cases[] = {{'y', true}, {keyEnter, true}, {'n', false}};
+        bool fileStays;
+    } cases[] = {{'y', true, true}, {keyEnter, true, true}, {'n', false, false}, {keyEsc, false, true}};
     for (const Case& k : cases) {
         ConfigRecord c = config_naming("HOUSE");
         c.set(cfg::lastDownloadFile, "HOUSE");
@@ -302,7 +304,7 @@ TEST_F(ScreenStartup, TheRecoveryFileIsOffered) {
         EXPECT_EQ(file_changed, k.recovered ? 1 : 0);
         EXPECT_EQ(events_changed, k.recovered ? 1 : 0);
         EXPECT_EQ(read_bytes(dir.file("HOUSE.TIM")), onDisk) << "the timer file is untouched";
-        EXPECT_EQ(std::filesystem::exists(dir.file("HOUSE.SAV")), k.recovered) << "No gives them up";
+        EXPECT_EQ(std::filesystem::exists(dir.file("HOUSE.SAV")), k.fileStays) << k.answer;
         EXPECT_EQ(wncount(), 0);
         discard_recovered_file();
         release_slots();

@@ -309,18 +309,53 @@ TEST_F(TimerFile, RecoveryFileRoundTripsBesideTheTimerFile) {
     EXPECT_EQ(file_changed, 1) << "a changed document, not the file on disk";
     EXPECT_EQ(events_changed, 1);
 
-    // It stays until the changes are saved under that stem.
     EXPECT_TRUE(std::filesystem::exists(dir.file("VNTRL.SAV")));
-    ASSERT_TRUE(save_timer_file("OTHER"));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("VNTRL.SAV")));
-    ASSERT_TRUE(save_timer_file("VNTRL"));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.SAV")));
+}
 
-    // Or until they are given up.
-    ASSERT_EQ(save_recovery_file("VNTRL"), 0);
-    recover_timer_records("VNTRL", *read_recovery_file("VNTRL"));
-    discard_recovered_file();
-    EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.SAV")));
+// The recovery file stays while the recovered changes are only in the tables. Once they
+// are saved (under any name) or given up (File Exit without saving, a load that replaces
+// them), it goes: a run ended later by a signal must not leave it to be offered again as
+// unsaved changes, over a timer file saved since.
+TEST_F(TimerFile, RecoveryFileGoesOnceTheRecoveredChangesAreSavedOrGivenUp) {
+    write(str(unit_row('A', " 1", "on disk")));
+    struct Case {
+        const char* name;
+        void (*then)();
+    } cases[] = {
+        {"saved under its stem", [] { ASSERT_TRUE(save_timer_file("VNTRL")); }},
+        {"saved under another stem", [] { ASSERT_TRUE(save_timer_file("OTHER")); }},
+        {"given up", [] { discard_recovered_file(); }},
+        {"replaced by a load", [] { load_timer_file("OTHER"); }},
+    };
+    for (const Case& c : cases) {
+        set_units({unit_row('B', " 2", "changed")});
+        ASSERT_EQ(save_recovery_file("VNTRL"), 0);
+        recover_timer_records("VNTRL", *read_recovery_file("VNTRL"));
+        c.then();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.SAV"))) << c.name;
+        // Nothing recovered is left to take a later recovery file with it.
+        ASSERT_EQ(save_recovery_file("VNTRL"), 0);
+        discard_recovered_file();
+        EXPECT_TRUE(std::filesystem::exists(dir.file("VNTRL.SAV"))) << c.name;
+        std::filesystem::remove(dir.file("VNTRL.SAV"));
+    }
+}
+
+// HOUSE.TIM and house.tim are two documents, and so are their recovery files: the
+// changes kept for one are neither offered for the other nor overwritten by its.
+TEST_F(TimerFile, EachStemHasItsOwnRecoveryFile) {
+    write_bytes(dir.file("HOUSE.TIM"), str(unit_row('A', " 1", "upper")));
+    write_bytes(dir.file("house.tim"), str(unit_row('B', " 2", "lower")));
+    const std::string lowerKept = str(unit_row('B', " 3", "lower kept"));
+    write_bytes(dir.file("house.SAV"), lowerKept);
+    EXPECT_EQ(recovery_file_path("house"), dir.file("house.SAV"));
+    EXPECT_EQ(recovery_file_path("HOUSE"), dir.file("HOUSE.SAV"));
+    EXPECT_FALSE(read_recovery_file("HOUSE").has_value());
+    set_units({unit_row('A', " 4", "upper changed")});
+    ASSERT_EQ(save_recovery_file("HOUSE"), 0);
+    EXPECT_EQ(read_bytes(dir.file("house.SAV")), lowerKept);
+    EXPECT_EQ(read_bytes(dir.file("HOUSE.SAV")), str(unit_table[0]));
+    EXPECT_EQ(read_recovery_file("house"), lowerKept);
 }
 
 TEST_F(TimerFile, OnlyARecoveryFileThatLoadsWholeIsOffered) {

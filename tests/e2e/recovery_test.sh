@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Quitting by accident loses nothing: Ctrl-C asks the File Exit questions; SIGTERM and a
 # closed terminal (SIGHUP) with unsaved changes leave them in VNTRL.SAV beside the timer
-# file, which the next start offers; a save that meets a file-size limit fails and the
-# program goes on.
+# file, which the next start offers (until they are taken or refused); a save that meets
+# a file-size limit fails and the program goes on.
 #   bash tests/e2e/recovery_test.sh <build-dir>
 . "$(dirname "$0")/lib.sh" "$1"
 
@@ -96,6 +96,17 @@ wait_row 11 "Table lamp"
 tm kill-session -t app
 wait_units "$dir/VNTRL.SAV" $((units + 2))
 [ "$(units_in "$dir/VNTRL.TIM")" = $((units + 1)) ] || fail "VNTRL.TIM was changed"
+
+step "Esc answers nothing: they are offered again at the next start"
+kept=$(md5sum <"$dir/VNTRL.SAV")
+start_app N
+wait_screen "Recover Them?"
+keys Escape
+wait_gone "Recover Them?"
+wait_screen "TIMER EVENTS"
+keys M-x
+[ "$(wait_exit)" = 0 ] || fail "exit status with nothing changed"
+[ "$(md5sum <"$dir/VNTRL.SAV" 2>/dev/null)" = "$kept" ] || fail "VNTRL.SAV not kept after Esc"
 
 step "No gives them up"
 start_app N

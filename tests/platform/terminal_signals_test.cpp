@@ -3,7 +3,9 @@
 // main line; Ctrl-C and SIGINT are the File Exit key; a file-size limit or a closed pipe
 // is an error for the write that met it, not an end.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr int altX = 301;
+
+std::string endingHookText(int sig) { return "ending hook ran for " + std::to_string(sig) + "\n"; }
 
 class TerminalSignals : public testing::Test {
 protected:
@@ -45,10 +49,35 @@ protected:
         EXPECT_TRUE(pty.slaveInShellMode()) << what;
         EXPECT_NE(pty.drain(200).find("\x1b[?1000l"), std::string::npos) << what;
     }
+    // In the child of a death test: starts the session in a background process group of
+    // the terminal, so that it stops at its first change of the terminal's modes; sends
+    // sig while it is stopped, then brings it to the foreground to go on. After the start
+    // it waits for input with endingHookText as its ending hook. Returns how it ended
+    // as a shell reports it (128 + signal, or its exit status).
+    int end_of_a_start_held_by(int sig) {
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        if (setsid() < 0 || ioctl(pty.slave, TIOCSCTTY, 0) != 0) return 92;
+        const pid_t child = fork();
+        if (child == 0) {
+            setpgid(0, 0);
+            platform::screenBuffer = platform::TextScreen{};
+            if (!platform::terminalstart(pty.slave, pty.slave)) std::_Exit(90);
+            platform::setendinghook(endingHookText);
+            platform::console().waitInput(3000);
+            std::_Exit(91);
+        }
+        setpgid(child, child);
+        int st = 0;
+        if (waitpid(child, &st, WUNTRACED) != child || !WIFSTOPPED(st)) return 93;
+        kill(child, sig);
+        tcsetpgrp(pty.slave, child);
+        kill(child, SIGCONT);
+        if (waitpid(child, &st, 0) != child) return 94;
+        return WIFSIGNALED(st) ? 128 + WTERMSIG(st) : WEXITSTATUS(st);
+    }
     platform::PseudoTerminal pty;
 };
-
-std::string endingHookText(int sig) { return "ending hook ran for " + std::to_string(sig) + "\n"; }
 
 TEST_F(TerminalSignals, EndingSignalsSaveOnTheMainLineThenGiveTheTerminalBack) {
     for (int sig : {SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) {
@@ -67,6 +96,17 @@ TEST_F(TerminalSignals, EndingSignalsSaveOnTheMainLineThenGiveTheTerminalBack) {
             testing::KilledBySignal(sig), "main line goes on\n" + said);
         expect_given_back(said.c_str());
     }
+}
+
+// A signal that comes while the session is still being set up is not lost: SIGTERM then
+// ends the program in order at its first wait for input, as it would a moment later.
+// The set-up is held at its first change of the terminal's modes by running it in a
+// background process group of the terminal (SIGTTOU stops it there); the signal is sent
+// while it is stopped, and it is brought to the foreground to go on.
+TEST_F(TerminalSignals, AnEndingSignalDuringTheSetUpIsNotLost) {
+    EXPECT_EXIT(std::_Exit(end_of_a_start_held_by(SIGTERM)), testing::ExitedWithCode(128 + SIGTERM),
+                "ending hook ran for " + std::to_string(SIGTERM));
+    expect_given_back("SIGTERM during the set-up");
 }
 
 TEST_F(TerminalSignals, SignalsThatLeaveNoTimeStillGiveTheTerminalBack) {
