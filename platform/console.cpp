@@ -69,17 +69,40 @@ void flushdue(int intervalMs) {
 }
 void restore() { console().restore(); }
 
+namespace {
+
+bool releaseUnread() {
+    return std::any_of(driver.releases.begin(), driver.releases.end(), [](int n) { return n > 0; });
+}
+
+void take(const InputEvent& ev) {
+    if (ev.kind == InputEvent::key && ev.code != 0) keyQueue.push_back(ev.code);
+    else if (ev.kind == InputEvent::mouse) mousefeed(ev.pointer);
+}
+
+}  // namespace
+
+// The key queue and the release counts cannot tell which came first, and a count cannot
+// tell two clicks from one. So a release nobody has read yet stops the move: what came
+// after it waits in the console until the click is read.
 void pumpinput() {
     InputEvent ev;
-    while (console().nextEvent(ev)) {
-        if (ev.kind == InputEvent::key && ev.code != 0) keyQueue.push_back(ev.code);
-        else if (ev.kind == InputEvent::mouse) mousefeed(ev.pointer);
-    }
+    while (!releaseUnread() && console().nextEvent(ev)) take(ev);
 }
 
 bool keywaiting() {
     if (keyQueue.empty()) pumpinput();
+    // A reader of keys alone never reads the click that holds the rest back.
+    if (keyQueue.empty() && releaseUnread()) {
+        InputEvent ev;
+        while (keyQueue.empty() && console().nextEvent(ev)) take(ev);
+    }
     return !keyQueue.empty();
+}
+
+bool clickfirst() {
+    if (keyQueue.empty()) pumpinput();
+    return keyQueue.empty() && releaseUnread();
 }
 
 std::int16_t keyread() {
@@ -100,8 +123,7 @@ void keyflush() {
 bool inputwait(int timeoutMs) {
     // Events the console has already decoded make its wait return at once, so the queue
     // needs no pump of its own first.
-    const bool pending = !keyQueue.empty() ||
-                         std::any_of(driver.releases.begin(), driver.releases.end(), [](int n) { return n > 0; });
+    const bool pending = !keyQueue.empty() || releaseUnread();
     flushscreen();
     if (pending) return true;
     const bool ready = console().waitInput(timeoutMs);

@@ -68,6 +68,10 @@ void restore();
 // Moves every ready event from the console into the key queue and the mouse driver.
 void pumpinput();
 bool keywaiting();
+// True when a click (an unread button release) came before every key that waits: the
+// mouse is then to be polled before the keyboard, so that input is read in the order
+// it was made.
+bool clickfirst();
 std::int16_t keyread();   // 0 when no key is waiting
 // Puts a key at the end of the queue (the headless backend and the probe use it).
 void keypush(std::int16_t code);
