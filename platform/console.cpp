@@ -71,11 +71,16 @@ void restore() { console().restore(); }
 
 namespace {
 
+// Events taken from the console but not yet handed to the key queue or the driver.
+std::deque<InputEvent> arrived;
+
 bool releaseUnread() {
     return std::any_of(driver.releases.begin(), driver.releases.end(), [](int n) { return n > 0; });
 }
 
-void take(const InputEvent& ev) {
+void handon() {
+    const InputEvent ev = arrived.front();
+    arrived.pop_front();
     if (ev.kind == InputEvent::key && ev.code != 0) keyQueue.push_back(ev.code);
     else if (ev.kind == InputEvent::mouse) mousefeed(ev.pointer);
 }
@@ -83,20 +88,19 @@ void take(const InputEvent& ev) {
 }  // namespace
 
 // The key queue and the release counts cannot tell which came first, and a count cannot
-// tell two clicks from one. So a release nobody has read yet stops the move: what came
-// after it waits in the console until the click is read.
+// tell two clicks from one. So everything ready is taken from the console at once (what
+// was typed before blind work stays typed), but a release nobody has read yet holds
+// back what came after it until the click is read.
 void pumpinput() {
     InputEvent ev;
-    while (!releaseUnread() && console().nextEvent(ev)) take(ev);
+    while (console().nextEvent(ev)) arrived.push_back(ev);
+    while (!arrived.empty() && !releaseUnread()) handon();
 }
 
 bool keywaiting() {
     if (keyQueue.empty()) pumpinput();
     // A reader of keys alone never reads the click that holds the rest back.
-    if (keyQueue.empty() && releaseUnread()) {
-        InputEvent ev;
-        while (keyQueue.empty() && console().nextEvent(ev)) take(ev);
-    }
+    while (keyQueue.empty() && !arrived.empty()) handon();
     return !keyQueue.empty();
 }
 
@@ -116,6 +120,7 @@ void keypush(std::int16_t code) { keyQueue.push_back(code); }
 
 void keyflush() {
     keyQueue.clear();
+    arrived.clear();
     driver.presses = {};
     driver.releases = {};
 }
@@ -123,7 +128,7 @@ void keyflush() {
 bool inputwait(int timeoutMs) {
     // Events the console has already decoded make its wait return at once, so the queue
     // needs no pump of its own first.
-    const bool pending = !keyQueue.empty() || releaseUnread();
+    const bool pending = !keyQueue.empty() || releaseUnread() || !arrived.empty();
     flushscreen();
     if (pending) return true;
     const bool ready = console().waitInput(timeoutMs);

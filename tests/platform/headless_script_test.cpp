@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "platform/typeahead.h"
 #include "support/headless.h"
 #include "tui/input.h"
 
@@ -45,6 +46,16 @@ TEST(HeadlessScript, EachScriptedClickIsCountedOnce) {
     EXPECT_EQ(x, 3 * 8);
     EXPECT_FALSE(platform::clickfirst());
     EXPECT_EQ(platform::keyread(), 'k');
+}
+
+// Held back behind a click is not typed blind: it was typed before the work began.
+TEST(HeadlessScript, KeysAfterAClickSurviveWorkThatBeginsBeforeTheClickIsRead) {
+    Headless h;
+    h.click(2, 2);
+    h.key('k');
+    platform::blindbegin();
+    EXPECT_EQ(getkey(), mouseLeftClick);
+    EXPECT_EQ(getkey(), 'k');
 }
 
 TEST(HeadlessScript, APauseStillHoldsBackWhatFollows) {
