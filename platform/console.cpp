@@ -98,9 +98,12 @@ void pumpinput() {
 }
 
 bool keywaiting() {
+    // A reader of keys alone never reads a click: one that still holds the rest back
+    // when it asks again is passed. A click that arrives now is left to getkey's next
+    // poll of the mouse, before the keys made after it.
+    const bool passClick = releaseUnread();
     if (keyQueue.empty()) pumpinput();
-    // A reader of keys alone never reads the click that holds the rest back.
-    while (keyQueue.empty() && !arrived.empty()) handon();
+    while (passClick && keyQueue.empty() && !arrived.empty()) handon();
     return !keyQueue.empty();
 }
 

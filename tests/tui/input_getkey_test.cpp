@@ -276,7 +276,7 @@ TEST(Mouse, KeysAfterAnUnreadClickReachAKeyboardReader) {
     Headless h;
     h.click(4, 4);
     h.key('r');
-    EXPECT_TRUE(platform::keywaiting());
+    for (int i = 0; i < 3 && !platform::keywaiting(); ++i) platform::inputwait(tickMs);
     EXPECT_EQ(platform::keyread(), 'r');
     EXPECT_EQ(getkey(), mouseLeftClick);
 }
