@@ -65,7 +65,8 @@ void flushdue(int intervalMs = 100);
 void restore();
 
 // ---- keyboard (the BIOS services: test for a key, read a key) ----
-// Moves every ready event from the console into the key queue and the mouse driver.
+// Takes every ready event from the console and hands them on, in order, to the key
+// queue and the mouse driver, up to the first click (button release) not yet read.
 void pumpinput();
 bool keywaiting();
 // True when a click (an unread button release) came before every key that waits: the
