@@ -69,17 +69,47 @@ void flushdue(int intervalMs) {
 }
 void restore() { console().restore(); }
 
+namespace {
+
+// Events taken from the console but not yet handed to the key queue or the driver.
+std::deque<InputEvent> arrived;
+
+bool releaseUnread() {
+    return std::any_of(driver.releases.begin(), driver.releases.end(), [](int n) { return n > 0; });
+}
+
+void handon() {
+    const InputEvent ev = arrived.front();
+    arrived.pop_front();
+    if (ev.kind == InputEvent::key && ev.code != 0) keyQueue.push_back(ev.code);
+    else if (ev.kind == InputEvent::mouse) mousefeed(ev.pointer);
+}
+
+}  // namespace
+
+// The key queue and the release counts cannot tell which came first, and a count cannot
+// tell two clicks from one. So everything ready is taken from the console at once (what
+// was typed before blind work stays typed), but a release nobody has read yet holds
+// back what came after it until the click is read.
 void pumpinput() {
     InputEvent ev;
-    while (console().nextEvent(ev)) {
-        if (ev.kind == InputEvent::key && ev.code != 0) keyQueue.push_back(ev.code);
-        else if (ev.kind == InputEvent::mouse) mousefeed(ev.pointer);
-    }
+    while (console().nextEvent(ev)) arrived.push_back(ev);
+    while (!arrived.empty() && !releaseUnread()) handon();
 }
 
 bool keywaiting() {
+    // A reader of keys alone never reads a click: one that still holds the rest back
+    // when it asks again is passed. A click that arrives now is left to getkey's next
+    // poll of the mouse, before the keys made after it.
+    const bool passClick = releaseUnread();
     if (keyQueue.empty()) pumpinput();
+    while (passClick && keyQueue.empty() && !arrived.empty()) handon();
     return !keyQueue.empty();
+}
+
+bool clickfirst() {
+    if (keyQueue.empty()) pumpinput();
+    return keyQueue.empty() && releaseUnread();
 }
 
 std::int16_t keyread() {
@@ -93,6 +123,7 @@ void keypush(std::int16_t code) { keyQueue.push_back(code); }
 
 void keyflush() {
     keyQueue.clear();
+    arrived.clear();
     driver.presses = {};
     driver.releases = {};
 }
@@ -100,8 +131,7 @@ void keyflush() {
 bool inputwait(int timeoutMs) {
     // Events the console has already decoded make its wait return at once, so the queue
     // needs no pump of its own first.
-    const bool pending = !keyQueue.empty() ||
-                         std::any_of(driver.releases.begin(), driver.releases.end(), [](int n) { return n > 0; });
+    const bool pending = !keyQueue.empty() || releaseUnread() || !arrived.empty();
     flushscreen();
     if (pending) return true;
     const bool ready = console().waitInput(timeoutMs);

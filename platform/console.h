@@ -65,9 +65,14 @@ void flushdue(int intervalMs = 100);
 void restore();
 
 // ---- keyboard (the BIOS services: test for a key, read a key) ----
-// Moves every ready event from the console into the key queue and the mouse driver.
+// Takes every ready event from the console and hands them on, in order, to the key
+// queue and the mouse driver, up to the first click (button release) not yet read.
 void pumpinput();
 bool keywaiting();
+// True when a click (an unread button release) came before every key that waits: the
+// mouse is then to be polled before the keyboard, so that input is read in the order
+// it was made.
+bool clickfirst();
 std::int16_t keyread();   // 0 when no key is waiting
 // Puts a key at the end of the queue (the headless backend and the probe use it).
 void keypush(std::int16_t code);

@@ -87,8 +87,14 @@ KeyCode getkey() {
                 continue;
             }
         }
-        code = kbread();
-        if (!code) code = msread();
+        // A click made before the waiting keys is read before them.
+        if (platform::clickfirst()) {
+            code = msread();
+            if (!code) code = kbread();
+        } else {
+            code = kbread();
+            if (!code) code = msread();
+        }
         holding = held(code);
         idle = code == 0 || holding;
         if (!code) continue;

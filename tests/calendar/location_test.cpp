@@ -46,11 +46,6 @@ protected:
         shown = nullptr;
         PaneTest::TearDown();
     }
-    // A click the screen acts on before the keys scripted after it arrive.
-    void click(int x, int y) {
-        h.click(x, y);
-        h.pause(50);
-    }
     void run() {
         locationsetup();
         EXPECT_TRUE(h.scriptDone());
@@ -194,7 +189,7 @@ TEST_F(LocationScreen, ButtonsUnderTheMouse) {
     // 8, " Exit: Esc " from 35, on row 16.
     h.key(keyCtrlY);
     h.text("40");
-    click(left + 10, top + 16);  // Update: F2
+    h.click(left + 10, top + 16);  // Update: F2
     h.key(keyCtrlY);
     h.text("50");
     h.click(left + 37, top + 16);  // Exit: Esc
@@ -207,7 +202,7 @@ TEST_F(LocationScreen, ButtonsUnderTheMouse) {
 TEST_F(LocationScreen, AClickDoesNotLeaveARefusedField) {
     h.key(keyCtrlY);
     h.text("91");
-    click(left + 28, top + 4);  // the longitude degrees
+    h.click(left + 28, top + 4);  // the longitude degrees
     h.key(keyCtrlY);
     h.text("45");                 // still typed into the latitude
     h.keys({keyF2, keyEsc});

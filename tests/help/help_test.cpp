@@ -187,7 +187,6 @@ TEST_F(HelpTest, LinksAndTheWayBack) {
     // ABC, and "back" on the first topic closes the viewer.
     h.keys({keyF9, keyEnter, keyF9, keyEnter, keyF9, keyEnter, keyTab, keyF9});
     h.click(14, 3);
-    h.pause(100);  // keys typed after a click arrive after it
     h.keys({keyF9, keyTab, keyEnter, keyF9, keyTab, keyEnter});
     showhelp(topicsFile, "ABC");
     EXPECT_TRUE(h.scriptDone());
@@ -202,7 +201,6 @@ TEST_F(HelpTest, LinksAndTheWayBack) {
 TEST_F(HelpTest, ALowerCaseTargetIsFollowedByAClick) {
     h.keys({keyF9});
     h.click(8, 3);  // "link", target def
-    h.pause(100);
     h.keys({keyF9, keyEsc});
     showhelp(topicsFile, "GHI");
     ASSERT_EQ(shots.size(), 2u);
@@ -242,7 +240,6 @@ TEST_F(HelpTest, OnlyTwentyLinksOnAPage) {
 
     // The twenty-first is drawn but is no link: a click on it does nothing.
     h.click(30, 4);
-    h.pause(100);
     h.keys({keyF9, keyEsc});
     showhelp(linksFile, "LNK");
     ASSERT_EQ(shots.size(), 2u);

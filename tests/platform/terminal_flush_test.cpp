@@ -155,6 +155,24 @@ TEST_F(TerminalTest, KeysTypedDuringBlindWorkAreDropped) {
     EXPECT_EQ(platform::keyread(), 'b');
 }
 
+// A click and a key that arrive together (the program was busy) are read in the order
+// they were made, and two clicks in one read are two clicks.
+TEST_F(TerminalTest, ClicksAndKeysArrivingTogetherKeepTheirOrder) {
+    start("xterm-256color");
+    pty.type("\033[<0;5;3M\033[<0;5;3m\033[<0;7;4M\033[<0;7;4ma");
+    ASSERT_TRUE(arrived(pty.slave));
+    ASSERT_TRUE(platform::inputwait(2000));
+    int x = 0, y = 0;
+    ASSERT_TRUE(platform::clickfirst());
+    EXPECT_EQ(platform::mousereleases(platform::mouseLeft, x, y), 1);
+    EXPECT_EQ(x, 4 * 8);
+    ASSERT_TRUE(platform::clickfirst());
+    EXPECT_EQ(platform::mousereleases(platform::mouseLeft, x, y), 1);
+    EXPECT_EQ(y, 3 * 8);
+    EXPECT_FALSE(platform::clickfirst());
+    EXPECT_EQ(platform::keyread(), 'a');
+}
+
 // A terminal that cannot place the cursor would get the screen as scrolling lines: it
 // gets the refusal any unusable terminal gets, and nothing is sent to it. (An unknown
 // TERM is refused by newterm itself, which leaks its set-up: not tried here, where the

@@ -334,7 +334,6 @@ TEST_F(FormTest, ARefusedFieldKeepsTheCursorWhenLeftByAClick) {
     r.form.onLeave = refuseNine;
     h.keys({'9', '1'});
     h.click(13, 4);  // on the third field
-    h.pause(10);
     h.keys({'2', keyEsc});
     wgotoxy(1, 4);
     EXPECT_EQ(editform(r.form), 1) << "still in the first field";

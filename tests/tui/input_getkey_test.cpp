@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/console.h"
 #include "support/headless.h"
 #include "tui/button.h"
 #include "tui/input.h"
@@ -250,6 +251,34 @@ TEST(Mouse, ClicksGiveTheirCodesAndCells) {
         h.key('n');
         EXPECT_EQ(getkey(), 'n') << "the click is reported once";
     }
+}
+
+// Input made while the program was busy waits for it all at once: getkey must still
+// give it in the order it was made, and every click as a click.
+TEST(Mouse, InputWaitingTogetherIsReadInTheOrderItWasMade) {
+    Headless h;
+    h.key('x');
+    h.click(4, 4);
+    h.keys({'y', 'z'});
+    h.click(6, 6, platform::mouseMiddle);
+    h.click(8, 8);
+    h.click(8, 9);
+    h.key(keyEnter);
+    for (KeyCode want : {KeyCode('x'), mouseLeftClick, KeyCode('y'), KeyCode('z'), mouseMiddleClick,
+                         mouseLeftClick, mouseLeftClick, keyEnter})
+        EXPECT_EQ(getkey(), want);
+    EXPECT_EQ(mouseRow, 9) << "the last click's cell";
+}
+
+// A reader of keys alone (a device error box) gets the keys made after a click it never
+// reads; the click is still there for the next getkey.
+TEST(Mouse, KeysAfterAnUnreadClickReachAKeyboardReader) {
+    Headless h;
+    h.click(4, 4);
+    h.key('r');
+    for (int i = 0; i < 3 && !platform::keywaiting(); ++i) platform::inputwait(tickMs);
+    EXPECT_EQ(platform::keyread(), 'r');
+    EXPECT_EQ(getkey(), mouseLeftClick);
 }
 
 TEST(Mouse, HiddenOrAbsentMouseGivesNothing) {

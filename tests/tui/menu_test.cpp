@@ -148,11 +148,8 @@ TEST_F(MenuTest, PullDownOpensUnderItsItemAndRemembersItsItem) {
 }
 
 TEST_F(MenuTest, ClickOnAnotherBarItemSwitchesPullDowns) {
-    // Keys and clicks reach the program by separate paths; pauses keep their order.
     h.key('F');
-    h.pause(100);
     h.click(13, 4);  // "Window" on the bar while File is open
-    h.pause(100);
     h.key('s');
     EXPECT_EQ(t.run(), 2);
     EXPECT_EQ(t.code(), "WS");

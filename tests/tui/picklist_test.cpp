@@ -174,7 +174,6 @@ TEST_F(PickTest, ClicksMoveThenChoose) {
     picklist(list, pickSelect | pickDrawOnly);
     const int x = left() + 2, y = top() + 2;  // the third line: record 2
     h.click(x, y);
-    h.pause(10);
     h.click(x, y);
     lastkey = 0;
     EXPECT_EQ(picklist(list, pickSelect), 2);
@@ -182,7 +181,6 @@ TEST_F(PickTest, ClicksMoveThenChoose) {
 
     // Frame rows scroll; a click outside the window is Esc with mouse mode 'Y'.
     h.click(x, top() - 1);
-    h.pause(10);
     h.click(1, 1);
     lastkey = 0;
     EXPECT_EQ(picklist(list, pickSelect), 1);
@@ -198,7 +196,6 @@ TEST_F(PickTest, ScrollBarClicksAndAutoRepeat) {
     const int upArrow = top(), downArrow = wninterior(list.window).bottom;
     // A click on the track below the thumb pages down.
     h.click(x, downArrow - 1);
-    h.pause(10);
     h.key(keyEsc);
     lastkey = 0;
     picklist(list, pickSelect);
@@ -208,7 +205,6 @@ TEST_F(PickTest, ScrollBarClicksAndAutoRepeat) {
     h.press(x, downArrow);
     h.pause(2000);
     h.release(x, downArrow);
-    h.pause(10);
     h.key(keyEsc);
     lastkey = 0;
     picklist(list, pickSelect);
@@ -216,7 +212,6 @@ TEST_F(PickTest, ScrollBarClicksAndAutoRepeat) {
     EXPECT_LT(list.current, 10 + 1 + 2 * 19);
 
     h.click(x, upArrow);
-    h.pause(10);
     h.key(keyEsc);
     int before = list.current;
     lastkey = 0;
@@ -236,7 +231,6 @@ TEST_F(PickTest, DraggingTheThumbMovesTheHighlightProportionally) {
     h.move(x, g + 13);
     h.pause(100);
     h.release(x, g + 13);
-    h.pause(10);
     h.key(keyEsc);
     lastkey = 0;
     picklist(list, pickSelect);

@@ -154,11 +154,7 @@ TEST_F(ColourEditor, ClicksPickRolesAndPressButtons) {
         record = defaultColourPalette;
         Palette = record;
         h.click(sx(c.x), sy(c.y));
-        // Mouse and keys are read apart (a key waiting goes first, two clicks between
-        // two polls count as one): the pauses keep them in order.
-        h.pause(10);
         h.click(7, 21);  // the Foregrnd button, on the screen's row 21
-        h.pause(10);
         h.key(keyF2);
         run();
         EXPECT_EQ(changed_role(record, defaultColourPalette), c.role) << c.x << "," << c.y;
@@ -169,7 +165,6 @@ TEST_F(ColourEditor, ClicksPickRolesAndPressButtons) {
         Palette = record;
         h.keys({keyDown, keyDown});
         h.click(sx(x), sy(y));
-        h.pause(10);
         h.key('F');
         h.key(keyF2);
         run();
