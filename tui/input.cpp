@@ -55,7 +55,12 @@ KeyCode dispatch(KeyCode code, Window* W) {
 KeyCode kbread() { return platform::keyread(); }
 
 KeyCode msread() {
-    if (!mouseShown) return 0;
+    if (!mouseShown) {
+        // A click made where no pointer is shown points at nothing: it is passed over,
+        // so it neither holds back the keys made after it nor keeps the wait awake.
+        for (int op : {8, 9, 10}) mouse(op);
+        return 0;
+    }
     if (mouse(8)) return mouseLeftClick;
     if (mouse(9)) return mouseMiddleClick;
     if (mouse(10)) return mouseRightClick;

@@ -100,6 +100,32 @@ TEST(Getkey, TheHookDecidesHowLongTheIdleProgramSleeps) {
     platform::useConsole(&h.con);
 }
 
+// A click where no pointer is shown points at nothing. It must not keep the wait from
+// sleeping until the next key (the hook bails out after many idle calls so a spin fails
+// the test instead of hanging it).
+TEST(Getkey, AClickOnAHiddenPointerDoesNotKeepTheProgramAwake) {
+    Headless h;
+    CountingConsole counting;
+    platform::useConsole(&counting);
+    mouse(2);
+    static int idle = 0;
+    idle = 0;
+    keyhook = [](KeyCode k) -> KeyCode {
+        if (k == 0 && ++idle > 1000) return 'x';
+        if (k == 0) idlesleep = 10000;
+        return k;
+    };
+    counting.pushMouse(platform::MouseEvent::press, platform::mouseLeft, 5, 5);
+    counting.pushMouse(platform::MouseEvent::release, platform::mouseLeft, 5, 5);
+    counting.pushPause(60000);
+    counting.pushKey('k');
+    EXPECT_EQ(getkey(), 'k');
+    EXPECT_LE(idle, 8);
+    keyhook = nullptr;
+    mouse(1);
+    platform::useConsole(&h.con);
+}
+
 TEST(Getkey, WhatIsDrawnGoesOutWholeUnlessDrawingTakesLong) {
     Headless h;
     // The first frame on a console: nothing is shown while it is being drawn.
