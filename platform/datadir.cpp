@@ -28,7 +28,7 @@ std::string home_dir() {
 
 std::string user_data_dir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is not a valid setting; it falls back to the default.
     if (xdg && xdg[0] == '/') return with_slash(xdg) + "vantorel/";
     const std::string home = home_dir();
     if (home.empty()) return {};
