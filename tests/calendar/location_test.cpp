@@ -18,33 +18,11 @@ using namespace coretest;
 // The window's interior starts at screen column 13, row 4.
 constexpr int left = 12, top = 3;
 
-std::vector<std::string> screens;
-std::vector<std::vector<std::string>> screenRows;  // the same screens as raw rows
-Headless* shown = nullptr;
-KeyCode record_screen(KeyCode k) {
-    if (k && shown) {
-        screens.push_back(shown->dump());
-        std::vector<std::string> rows;
-        for (int y = 1; y <= 25; ++y) rows.push_back(shown->rowBytes(y));
-        screenRows.push_back(std::move(rows));
-    }
-    return k;
-}
-
-class LocationScreen : public PaneTest {
+class LocationScreen : public RecordingPaneTest {
 protected:
     void SetUp() override {
-        PaneTest::SetUp();
+        RecordingPaneTest::SetUp();
         today_date = suntimes(config.location());
-        screens.clear();
-        screenRows.clear();
-        shown = &h;
-        keyhook = record_screen;
-    }
-    void TearDown() override {
-        keyhook = nullptr;
-        shown = nullptr;
-        PaneTest::TearDown();
     }
     void run() {
         locationsetup();

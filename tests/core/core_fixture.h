@@ -21,6 +21,7 @@
 #include "dialogs/fatal.h"
 #include "platform/files.h"
 #include "support/headless.h"
+#include "tui/input.h"
 
 namespace coretest {
 
@@ -170,6 +171,35 @@ protected:
     void TearDown() override {
         unit_cursor.window = event_cursor.window = nullptr;
         CoreTest::TearDown();
+    }
+};
+
+// A pane test that keeps every screen a key is read on, as text and as raw rows.
+class RecordingPaneTest : public PaneTest {
+protected:
+    static inline std::vector<std::string> screens;
+    static inline std::vector<std::vector<std::string>> screenRows;
+    static inline Headless* shown = nullptr;
+    static KeyCode record_screen(KeyCode k) {
+        if (k && shown) {
+            screens.push_back(shown->dump());
+            std::vector<std::string> rows;
+            for (int y = 1; y <= 25; ++y) rows.push_back(shown->rowBytes(y));
+            screenRows.push_back(std::move(rows));
+        }
+        return k;
+    }
+    void SetUp() override {
+        PaneTest::SetUp();
+        screens.clear();
+        screenRows.clear();
+        shown = &h;
+        keyhook = record_screen;
+    }
+    void TearDown() override {
+        keyhook = nullptr;
+        shown = nullptr;
+        PaneTest::TearDown();
     }
 };
 

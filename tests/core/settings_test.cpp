@@ -15,33 +15,8 @@
 namespace {
 using namespace coretest;
 
-std::vector<std::string> screens;
-std::vector<std::vector<std::string>> screenRows;  // the same screens as raw rows
-Headless* shown = nullptr;
-KeyCode record_screen(KeyCode k) {
-    if (k && shown) {
-        screens.push_back(shown->dump());
-        std::vector<std::string> rows;
-        for (int y = 1; y <= 25; ++y) rows.push_back(shown->rowBytes(y));
-        screenRows.push_back(std::move(rows));
-    }
-    return k;
-}
-
-class Settings : public PaneTest {
+class Settings : public RecordingPaneTest {
 protected:
-    void SetUp() override {
-        PaneTest::SetUp();
-        screens.clear();
-        screenRows.clear();
-        shown = &h;
-        keyhook = record_screen;
-    }
-    void TearDown() override {
-        keyhook = nullptr;
-        shown = nullptr;
-        PaneTest::TearDown();
-    }
     // Replaces a prompt's value and confirms it.
     void answer(std::string_view text) {
         h.key(keyCtrlY);
