@@ -53,6 +53,33 @@ bool leaves_row(KeyCode k) {
     return k >= mouseRightHeld || std::find(std::begin(leaving), std::end(leaving), k) != std::end(leaving);
 }
 
+// Whether a unit row now answers to another address: house, number or groups.
+bool readdressed(const UnitRecord& before, const UnitRecord& after) {
+    for (const Field f : {unitf::house, unitf::unit, unitf::groups})
+        if (field(before, f) != field(after, f)) return true;
+    return false;
+}
+
+// The event whose units the marks are (the events pane marks them as its bar moves),
+// or -1 when they were chosen by hand or there are none. Marks of an event say which
+// units it addresses, so a unit given another address must be judged again: the
+// instant commands send to whatever is marked. The events pane's own bar is no guide,
+// as drawing that pane while the units pane is active puts its bar on its top row.
+int event_of_marks() {
+    const UnitMarks held = unit_marks;
+    int found = -1;
+    if (std::find(held.begin(), held.end(), 1) != held.end()) {
+        const int events = std::clamp<int>(event_cursor.count, 0, maxRows);
+        for (int i = 0; i < events && found < 0; ++i) {
+            mark_event_units(i + 1);
+            if (unit_marks == held) found = i;
+        }
+    }
+    unit_marks = held;
+    mark_event_units(0);  // the column shows the marks held again
+    return found;
+}
+
 }  // namespace
 
 void draw_editor_buttons() { btndraw(editorButtons, nullptr); }
@@ -100,16 +127,23 @@ void edit_rows() {
         }
         if (lastkey != keyEsc) {
             bool changed = true;
+            int marksOf = -1;
             if (!units) parse_units(slot[eventf::house.offset], slot.data() + eventf::units.offset);
             else changed = slot != table[row];
+            if (units && readdressed(table[row], slot)) marksOf = event_of_marks();
             table[row] = slot;
             relink_events();
+            if (marksOf >= 0) mark_event_units(marksOf + 1);
             if (units && changed) draw_events_pane();
             if (!units) {
                 mark_event_units(row + 1);
                 events_changed = 1;
             }
             file_changed = 1;
+        } else {
+            // The house and days rules unlink the row in hand as they clear its units;
+            // the stored row it goes back to keeps its unit.
+            relink_events();
         }
         redraw_rows(c);
         pane_key(lastkey);

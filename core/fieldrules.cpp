@@ -126,22 +126,44 @@ void redraw_form(Form* form) {
 
 // ---- the rules ----
 
+// A one-shot date as every reader of the file takes it: a leading digit makes a dated
+// row, month and day are the digits around any separator. A dated row whose month and
+// day name no day of the year would be stored as an event that never runs.
+bool readable_date(const EventRecord& r) {
+    static constexpr std::array<int, 13> longest{0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int month = oneshot_month(r), day = oneshot_day(r);
+    return month >= 1 && month <= 12 && day >= 1 && day <= longest[std::size_t(month)];
+}
+
+// The days list into the row in hand; false after Esc.
+bool pick_days(Record& r) {
+    const int m = pick(dayList);
+    if (m < 0) return false;
+    char* d = r.data() + eventf::days.offset;
+    if (m >= 10) {
+        // A one-shot event: the day it is set on is kept month first, whatever the
+        // date order, so every reader of the file agrees on it. An editor left open
+        // over midnight sets it on the new day.
+        set_today();
+        set_oneshot(r, today_date, m == 11);
+        return true;
+    }
+    std::string_view days = m == 7 ? "SMTWRFS" : m == 8 ? " MTWRF " : m == 9 ? "S     S" : "       ";
+    put(d, days);
+    if (m < 7) d[m] = dayLetters[std::size_t(m)];
+    return true;
+}
+
 void days_rule(Form* form, bool f4) {
     Record& r = working(form);
     char* d = r.data() + eventf::days.offset;
     r[eventf::daysPad.offset] = ' ';
-    if (f4) {
-        const int m = pick(dayList);
-        if (m < 0) return;
-        if (m >= 10) {
-            // A one-shot event: the day it is set on is kept month first, whatever the
-            // date order, so every reader of the file agrees on it.
-            set_oneshot(r, today_date, m == 11);
-            return;
-        }
-        std::string_view days = m == 7 ? "SMTWRFS" : m == 8 ? " MTWRF " : m == 9 ? "S     S" : "       ";
-        put(d, days);
-        if (m < 7) d[m] = dayLetters[std::size_t(m)];
+    // Typed text that the readers would take for a date they cannot read is neither a
+    // one-shot event nor day marks: the list decides.
+    if (f4 || (is_dated(r) && !readable_date(r))) {
+        if (!pick_days(r)) return;
+        // Today and Tomorrow are taken as they come.
+        if (is_dated(r)) return;
     }
     const std::string_view now(d, 7);
     if (blank(now)) {
@@ -156,9 +178,29 @@ void days_rule(Form* form, bool f4) {
         }
         return;
     }
-    if (d[0] >= '0' && d[0] <= '9' && d[2] == '/') return;
+    if (is_dated(r)) {
+        // Only the first character after the date tells Tomorrow; the second follows it.
+        put(d + 5, d[5] == '+' ? "++" : "  ");
+        return;
+    }
     for (int k = 0; k < 7; ++k)
         if (d[k] != ' ') d[k] = dayLetters[std::size_t(k)];
+}
+
+bool sun_code(std::string_view code) {
+    for (std::size_t i = 0; i < sunCodes.size(); i += 2)
+        if (sunCodes.substr(i, 2) == code) return true;
+    return false;
+}
+
+// Whether a meridiem field fits an hour of the sun-relative or the clock form.
+bool meridiem_fits(bool sun, std::string_view m) { return sun ? sun_code(m) : m == "AM" || m == "PM"; }
+
+// The stored row the editor is working on, as it was when its edit began.
+const EventRecord* row_at_edit_start() {
+    const int i = event_cursor.current;
+    if (i < 0 || i >= event_cursor.count || i >= maxRows) return nullptr;
+    return &event_table[std::size_t(i)];
 }
 
 void hour_rule(Form* form, bool f4) {
@@ -177,11 +219,17 @@ void hour_rule(Form* form, bool f4) {
         put(h, item_tail(hourItems, i, 2));
         sun = sign(h[0]);
     }
-    const bool wasSun = sign(before_edit(2)[0]);
+    // The text before this edit may be an hour refused a moment ago, so the form the
+    // hour had is no guide: the meridiem must fit the hour as it is now. One that does
+    // not goes back to the row's own when the hour is back in the row's form, else to
+    // the form's first item.
     char* m = r.data() + eventf::meridiem.offset;
-    if (wasSun && !sun) put(m, "AM");
-    if (!wasSun && sun) put(m, "SR");
-    if (wasSun != sun) redraw_form(form);
+    if (meridiem_fits(sun, {m, 2})) return;
+    const EventRecord* start = row_at_edit_start();
+    const std::string_view own = start ? field(*start, eventf::meridiem) : "";
+    if (start && sign((*start)[eventf::hour.offset]) == sun && meridiem_fits(sun, own)) put(m, own);
+    else put(m, sun ? "SR" : "AM");
+    redraw_form(form);
 }
 
 void minute_rule(Form* form, bool f4) {
@@ -197,9 +245,7 @@ void meridiem_rule(Form* form, bool f4) {
     char* m = r.data() + eventf::meridiem.offset;
     const std::string_view code(m, 2);
     if (sign(r[eventf::hour.offset])) {
-        bool known = false;
-        for (std::size_t i = 0; i < sunCodes.size(); i += 2) known = known || sunCodes.substr(i, 2) == code;
-        if (known && !f4) return;
+        if (sun_code(code) && !f4) return;
         const int i = pick_shared(sunItems, 8, 15, 15);
         if (i >= 0) put(m, std::string_view(sunItems + i * 15, 2));
         return;

@@ -2,6 +2,7 @@
 // when left, dropped with Esc, and the moves between rows and fields.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "core/editor.h"
@@ -187,6 +188,102 @@ TEST_F(Editor, AKeyThatLeavesNoRowStoresNothing) {
         EXPECT_EQ(std::string(field(unit_table[0], unitf::description).substr(0, 5)), c.description) << c.name;
         EXPECT_EQ(file_changed, c.changed) << c.name;
         EXPECT_TRUE(h.scriptDone()) << c.name;
+    }
+}
+
+// A refused hour (the list left with Esc) and then a good one, the row left by F2 or
+// by moving on: the stored row's meridiem fits its hour.
+TEST_F(Editor, TheMeridiemFollowsAnHourTypedAfterARefusedOne) {
+    struct Case {
+        const char* name;
+        const char* hour;
+        const char* meridiem;
+        const char* refused;
+        const char* typed;
+        KeyCode leave;
+        const char* stored;  // hour, minute and meridiem as stored
+    } cases[] = {
+        {"13 over sunset, F2", "+1", "SS", "13", "05", keyF2, "0530AM"},
+        {"13 over sunset, Down", "+1", "SS", "13", "05", keyDown, "0530AM"},
+        {"+a over 11 PM, F2", "11", "PM", "+a", "+2", keyF2, "+230SR"},
+        {"+a over 11 PM, Down", "11", "PM", "+a", "+2", keyDown, "+230SR"},
+    };
+    for (const Case& c : cases) {
+        EventRecord e = event_row('A', "Y");
+        set_field(e, eventf::hour, c.hour);
+        set_field(e, eventf::meridiem, c.meridiem);
+        set_events({e, event_row('B', " Y")});
+        event_cursor.current = 0;
+        h.key(keyEnter);
+        h.text(c.refused);
+        h.key(keyEsc);  // the hours list
+        h.text(c.typed);
+        h.key(c.leave);
+        if (c.leave != keyF2) h.key(keyEsc);
+        edit();
+        EXPECT_EQ(ev(0, eventf::hour) + ev(0, eventf::minute) + ev(0, eventf::meridiem), c.stored) << c.name;
+        EXPECT_TRUE(h.scriptDone()) << c.name;
+    }
+}
+
+// Esc after the house or days rule has cleared the row's units: the stored row is back,
+// with its unit's description in the events pane.
+TEST_F(Editor, EscAfterTheUnitsWereClearedKeepsTheEventsUnit) {
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> keys;
+    } cases[] = {
+        {"house to a group", {keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, '*', keyEsc}},
+        {"days blanked", {keyCtrlY, keyEnter, keyEsc}},
+    };
+    const auto porches = [this] {
+        const std::string screen = h.dump();
+        int n = 0;
+        for (std::size_t at = screen.find("Porch"); at != std::string::npos; at = screen.find("Porch", at + 1)) ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        set_events({event_row('A', "Y"), event_row('B', " Y"), event_row('A', "Y")});
+        relink_events();
+        event_cursor.current = 0;
+        for (KeyCode k : c.keys) h.key(k);
+        edit();
+        EXPECT_TRUE(h.scriptDone()) << c.name;
+        EXPECT_EQ(ev(0, eventf::house), "A") << c.name;
+        EXPECT_EQ(event_unit_link[0], 0) << c.name;
+        EXPECT_EQ(porches(), 3) << c.name << ": the unit row and both events of A1\n" << h.dump();
+    }
+}
+
+// The marks an event set as the events pane's bar passed over it name the units that
+// event addresses; the instant commands send to them. A unit given another address is
+// judged again, while marks chosen by hand stay with their rows.
+TEST_F(Editor, AUnitGivenAnotherAddressIsMarkedAgain) {
+    struct Case {
+        const char* name;
+        int event;                    // the event that marked the units
+        bool byHand;                  // marks chosen with Choose instead (Porch and Hall)
+        int unit;                     // the unit row edited
+        std::vector<KeyCode> keys;
+        std::array<int, 2> marks;     // the two units' marks afterwards
+    } cases[] = {
+        {"A1 moved to house C", 0, false, 0, {keyEnter, keyEnter, 'C', keyDown, keyEsc}, {0, 0}},
+        {"A1 renumbered B2", 1, false, 0, {keyEnter, keyEnter, 'B', keyCtrlY, '2', keyDown, keyEsc}, {1, 1}},
+        {"hand marks stay", 0, true, 1, {keyEnter, keyEnter, keyEnter, keyCtrlY, '3', keyF2}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        set_units({unit('A', " 1", "Porch"), unit('B', " 2", "Hall")});
+        relink_events();
+        event_cursor.current = std::int16_t(c.event);
+        mark_event_units(c.event + 1);
+        if (c.byHand) unit_marks = {1, 1};
+        active_view = 'u';
+        unit_cursor.current = std::int16_t(c.unit);
+        for (KeyCode k : c.keys) h.key(k);
+        edit();
+        EXPECT_TRUE(h.scriptDone()) << c.name;
+        EXPECT_EQ(unit_marks[0], c.marks[0]) << c.name;
+        EXPECT_EQ(unit_marks[1], c.marks[1]) << c.name;
     }
 }
 

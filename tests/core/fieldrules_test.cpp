@@ -95,6 +95,10 @@ TEST_F(FieldRules, EachFieldAsATable) {
         {"tomorrow from the list", 'e', days, "SMTWRFS ", "SMTWRFS ", keyF4, choose(11), "Tomorrow", "12/10++ ", 0, nullptr},
         {"a date is kept", 'e', days, "SMTWRFS ", "12/10++ ", keyTab, {}, "", "12/10++ ", 0, nullptr},
         {"esc in the days list", 'e', days, "SMTWRFS ", "SMT     ", keyF4, escape, "EVERY Day", "SMT     ", 1, nullptr},
+        {"a date with another separator is kept", 'e', days, "SMTWRFS ", "12-13++ ", keyTab, {}, "", "12-13++ ", 0, nullptr},
+        {"one plus after a date is Tomorrow", 'e', days, "SMTWRFS ", "12.13+  ", keyEnter, {}, "", "12.13++ ", 0, nullptr},
+        {"no such date opens the days", 'e', days, "SMTWRFS ", "13/45++ ", keyEnter, choose(7), "Select Days", "SMTWRFS ", 0, nullptr},
+        {"a digit for a mark opens the days", 'e', days, "SMTWRFS ", "1 X X   ", keyEnter, escape, "WEEKENDS", "1 X X   ", 1, nullptr},
         // hour
         {"13 opens the hours", 'e', hour, "07", "13", keyEnter, choose(5), "  -0", "06", 0, nullptr},
         {"7 is zero-filled", 'e', hour, "07", "7 ", keyEnter, {}, "", "07", 0, nullptr},
@@ -202,6 +206,74 @@ TEST_F(FieldRules, HourFormsSwitchTheMeridiem) {
         wgotoxy(1, 3);
         EXPECT_EQ(check_field(eventfield::hour, &event_form), 0);
         EXPECT_EQ(field(event_table[workingSlot], eventf::meridiem), c.meridiemAfter) << c.typed;
+    }
+}
+
+// The hour rule runs again on the same field after a refused hour (the list left with
+// Esc), so the text before that edit is the refused one; the meridiem must still follow
+// the hour.
+TEST_F(FieldRules, AfterARefusedHourTheMeridiemStillFitsTheHour) {
+    struct Step {
+        const char* typed;
+        const char* hour;      // what the field holds afterwards
+        const char* meridiem;
+        int stay;
+    };
+    struct Case {
+        const char* name;
+        const char* hour;      // the row's before the edit
+        const char* meridiem;
+        bool stored;           // the row is also the current stored row
+        std::vector<Step> steps;
+    } cases[] = {
+        {"13 refused, then 05 over a sun offset", "+1", "SS", false,
+         {{"13", "13", "SS", 1}, {"05", "05", "AM", 0}}},
+        {"+a refused, then +2 over 11 PM", "11", "PM", false,
+         {{"+a", "+a", "PM", 1}, {"+2", "+2", "SR", 0}}},
+        {"back to the row's form takes the row's meridiem", "11", "PM", true,
+         {{"+2", "+2", "SR", 0}, {"09", "09", "PM", 0}}},
+        {"back to the row's sun code", "-1", "NK", true,
+         {{"07", "07", "AM", 0}, {"+0", "+0", "NK", 0}}},
+    };
+    for (const Case& c : cases) {
+        EventRecord& r = event_table[workingSlot];
+        r = event_row('C', "  Y");
+        set_field(r, eventf::hour, c.hour);
+        set_field(r, eventf::meridiem, c.meridiem);
+        event_cursor.current = 0;
+        if (c.stored) set_events({r});
+        else set_events({});
+        for (const Step& s : c.steps) {
+            std::memcpy(before.data(), event_form.fields[eventfield::hour], 2);
+            std::memcpy(event_form.fields[eventfield::hour], s.typed, 2);
+            h.keys({});
+            if (s.stay) h.key(keyEsc);
+            lastkey = keyEnter;
+            wgotoxy(1, 3);
+            EXPECT_EQ(check_field(eventfield::hour, &event_form), s.stay) << c.name << ", " << s.typed;
+            EXPECT_EQ(field(r, eventf::hour), s.hour) << c.name << ", " << s.typed;
+            EXPECT_EQ(field(r, eventf::meridiem), s.meridiem) << c.name << ", " << s.typed;
+            EXPECT_TRUE(h.scriptDone()) << c.name << ", " << s.typed;
+        }
+    }
+}
+
+TEST_F(FieldRules, TodayAndTomorrowPickedAfterMidnightAreTheNewDay) {
+    // The editor was opened on 12/10; the clock has passed midnight since.
+    h.clock.set(platform::DateTime{2026, 12, 11, 5, 0, 0, 5, 0});
+    const struct {
+        int item;
+        const char* days;
+    } cases[] = {{10, "12/11  "}, {11, "12/11++"}};
+    for (const auto& c : cases) {
+        h.keys({keyCtrlHome});
+        for (int i = 0; i < c.item; ++i) h.key(keyDown);
+        h.key(keyEnter);
+        lastkey = keyF4;
+        wgotoxy(1, 3);
+        check_field(eventfield::days, &event_form);
+        EXPECT_EQ(field(event_table[workingSlot], eventf::days), c.days);
+        EXPECT_EQ(day_text(field(event_table[workingSlot], eventf::days)), c.item == 10 ? " Today  " : "Tomorrow");
     }
 }
 
