@@ -251,8 +251,8 @@ TEST_F(FieldRules, AfterARefusedHourTheMeridiemStillFitsTheHour) {
             lastkey = keyEnter;
             wgotoxy(1, 3);
             EXPECT_EQ(check_field(eventfield::hour, &event_form), s.stay) << c.name << ", " << s.typed;
-            EXPECT_EQ(field(r, eventf::hour), s.hour) << c.name << ", " << s.typed;
-            EXPECT_EQ(field(r, eventf::meridiem), s.meridiem) << c.name << ", " << s.typed;
+            EXPECT_EQ(std::string(field(r, eventf::hour)), s.hour) << c.name << ", " << s.typed;
+            EXPECT_EQ(std::string(field(r, eventf::meridiem)), s.meridiem) << c.name << ", " << s.typed;
             EXPECT_TRUE(h.scriptDone()) << c.name << ", " << s.typed;
         }
     }
@@ -272,7 +272,7 @@ TEST_F(FieldRules, TodayAndTomorrowPickedAfterMidnightAreTheNewDay) {
         lastkey = keyF4;
         wgotoxy(1, 3);
         check_field(eventfield::days, &event_form);
-        EXPECT_EQ(field(event_table[workingSlot], eventf::days), c.days);
+        EXPECT_EQ(std::string(field(event_table[workingSlot], eventf::days)), c.days);
         EXPECT_EQ(day_text(field(event_table[workingSlot], eventf::days)), c.item == 10 ? " Today  " : "Tomorrow");
     }
 }
