@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/batch.h"
 #include "core/filecmds.h"
 #include "core/messages.h"
 #include "core/panes.h"
@@ -94,6 +95,53 @@ TEST_F(Startup, SunReportWithoutAConfigurationUsesTheDefaults) {
     ASSERT_EQ(run({"--dir=" + dir.str(), "--sun=2026-12-10"}), 0);
     EXPECT_NE(out.find("SR sunrise           06:37 AM"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.CFG"))) << "nothing is written";
+}
+
+// --device naming the terminal the program runs on is refused in words, by both faces,
+// before anything is done to that terminal.
+TEST_F(Startup, TheProgramsOwnTerminalIsNoPort) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string tty = ::ptsname(master);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"--device=" + tty}, 2},
+        {{"--device=/dev/tty"}, 2},
+        {{"--device=" + tty, "--on=A1"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A session of its own, with the pty as its controlling terminal.
+            if (::setsid() < 0 || ::open(tty.c_str(), O_RDWR) < 0) std::_Exit(80);
+            std::vector<std::string> args = c.args;
+            args.push_back("--dir=" + dir.str());
+            int status;
+            if (args.size() == 3) {
+                std::vector<const char*> argv{"vantorel"};
+                for (auto& a : args) argv.push_back(a.c_str());
+                const CommandLine line = parse_command_line(int(argv.size()), argv.data());
+                std::ostringstream o, e;
+                status = run_batch(line, "vantorel", o, e);
+                err = e.str();
+            } else {
+                status = run(args);
+            }
+            const bool said = err.find(": it is the terminal this program runs on") != std::string::npos;
+            std::_Exit(status == c.status && said ? 0 : 81);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.args[0];
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.args[0] << " " << c.args.size();
+    }
+    ::close(master);
 }
 
 TEST_F(Startup, CommandLineOutcomes) {
