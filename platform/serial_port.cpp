@@ -123,6 +123,9 @@ void chain(int sig, bool onlyUnhandled) {
     struct sigaction now{};
     if (sigaction(sig, nullptr, &now) != 0) return;
     if (onlyUnhandled && ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL)) return;
+    // An ignored signal stays ignored: a handler that returns from a fault would only
+    // fault again.
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) return;
     before[sig] = now;
     struct sigaction mine{};
     mine.sa_sigaction = on_signal;
