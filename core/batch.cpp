@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/datadir.h"
 #include "platform/files.h"
+#include "platform/serial_port.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int interface_failure(std::ostream& err, std::string_view during) {
     err << "vantorel: " << device_name() << ": ";
     const int e = serlasterror();
     if (e == EBUSY) err << "busy: the port is in use by another program";
-    else if (e != 0) err << "cannot open: " << std::strerror(e);
+    else if (e != 0) err << "cannot open: " << platform::serial_error_text(e);
     else if (linkgarbled) err << during << ": transfer error (an answer did not check)";
     else err << during << ": no answer from the interface";
     err << '\n';

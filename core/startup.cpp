@@ -26,6 +26,7 @@
 #include "platform/console.h"
 #include "platform/datadir.h"
 #include "platform/files.h"
+#include "platform/serial_port.h"
 #include "platform/terminal.h"
 #include "tui/form.h"
 #include "tui/input.h"
@@ -89,6 +90,8 @@ bool configurationLoaded = false;
 
 std::string file_name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+std::string keep_before_abort();
+
 }  // namespace
 
 void install_hooks() {
@@ -124,6 +127,7 @@ void load_configuration() {
 
 void start_up() {
     platform::set_device_error_hook(criterr);
+    setcritaborthook(keep_before_abort);
     install_hooks();
     setvideo(0, display_kind_request + kindMonoPalette);
     std::uint8_t attr = 0x07;
@@ -217,7 +221,11 @@ bool shutdown() {
     return true;
 }
 
-std::string emergency_save(int signal) {
+namespace {
+
+// What an end that cannot ask keeps: the settings, and changed tables in the recovery
+// file. why says what ended the program.
+std::string keep_before_ending(const std::string& why) {
     // Nobody can answer a device error box now.
     platform::set_device_error_hook(nullptr);
     std::string said;
@@ -227,13 +235,23 @@ std::string emergency_save(int signal) {
     if (file_changed) {
         const std::string path = recovery_file_path(current_file_stem());
         const int err = save_recovery_file(current_file_stem());
-        const std::string why = "vantorel: ended by signal " + std::to_string(signal) + "; ";
         if (err == 0)
             said += why + "the unsaved changes were written to " + path + " and will be offered at the next start\n";
         else
             said += why + "the unsaved changes could not be written to " + path + ": " + std::strerror(err) + "\n";
     }
     return said;
+}
+
+// Abort in the device-error box, which ends the program at once.
+std::string keep_before_abort() { return keep_before_ending("vantorel: aborted; "); }
+
+}  // namespace
+
+std::string emergency_save(int signal) {
+    // The process ends by the signal once this returns: the port goes back as found now.
+    platform::release_serial_devices();
+    return keep_before_ending("vantorel: ended by signal " + std::to_string(signal) + "; ");
 }
 
 int run_full_screen() {
@@ -306,6 +324,12 @@ int vantorel_main(int argc, const char* const* argv, std::ostream& out, std::ost
         return 0;
     }
 
+    // Caught at the open as well; said here, before the screen is taken, in words.
+    if (line.device && platform::is_own_terminal(*line.device)) {
+        err << "vantorel: " << *line.device << ": " << platform::serial_error_text(platform::serialOwnTerminal)
+            << '\n';
+        return 2;
+    }
     if (!platform::terminalstart()) {
         err << "vantorel: " << platform::terminalerror() << '\n';
         return 1;

@@ -57,6 +57,14 @@ std::string resolve_in_program_dir(std::string_view stem, std::string_view exten
     return dir + (best.empty() ? wanted : best);
 }
 
+// The program's own words first, so the message stays the one users know, then what
+// the write ran into.
+std::string write_failure_text(std::string_view message, int err) {
+    std::string text(message);
+    if (err != 0) text += ": " + platform::write_error_reason(err);
+    return text;
+}
+
 }  // namespace
 
 bool valid_timer_stem(std::string_view stem) {
@@ -195,13 +203,14 @@ bool save_timer_file(std::string_view stem) {
     const std::string bytes = timer_file_bytes();
 
     const std::string path = valid_timer_stem(stem) ? timer_file_path(stem) : std::string();
-    const bool ok = !path.empty() && platform::write_file_atomic(path, bytes) == 0;
+    const int err = path.empty() ? 0 : platform::write_file_atomic(path, bytes);
+    const bool ok = !path.empty() && err == 0;
     if (ok) {
         file_changed = 0;
         refusedFiles.erase(path);
         discard_recovered_file();
     } else {
-        core_showmsg(fileOpenError, roleErrors);
+        core_showmsg(write_failure_text(fileOpenError, err), roleErrors);
     }
     redraw = 1;
     core_waitclose();

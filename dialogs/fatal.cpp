@@ -1,5 +1,6 @@
 #include "dialogs/fatal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -43,13 +44,31 @@ void twolines(std::string_view first, std::string_view firstTail, std::string_vi
 
 // Leaves the program with the screen as it stands. The terminal is given back first,
 // and since that takes the full-screen picture away, the same lines go to stderr.
-[[noreturn]] void leave(std::string_view first, std::string_view second, int status) {
+[[noreturn]] void leave(std::string_view first, std::string_view second, int status, std::string_view more = {}) {
     platform::flushscreen();
     platform::restore();
     std::fprintf(stderr, "%.*s\n", int(first.size()), first.data());
     if (!second.empty()) std::fprintf(stderr, "%.*s\n", int(second.size()), second.data());
+    std::fprintf(stderr, "%.*s", int(more.size()), more.data());
     std::exit(status);
 }
+
+// Lines from row 3 down, each broken at the screen's width.
+void morelines(std::string_view text) {
+    const int width = screenState.columns;
+    int row = 3;
+    for (std::size_t at = 0; at < text.size() && row <= screenState.rows;) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(at, std::min<std::size_t>(end - at, std::size_t(width)));
+        wputs(line, 1, row++, 0, Palette[roleErrors]);
+        at += line.size();
+        if (at == end) ++at;
+    }
+    wgotoxy(1, row);
+}
+
+CritAbortHook critAbortHook = nullptr;
 
 bool closingForFatal = false;
 
@@ -107,6 +126,8 @@ KeyCode rawkey() {
 
 }  // namespace
 
+void setcritaborthook(CritAbortHook hook) { critAbortHook = hook; }
+
 int criterr(int errorCode, std::uint16_t deviceWord) {
     const char* message = criterrmessage(errorCode, deviceWord);
     int savedState = cursorState;
@@ -131,8 +152,11 @@ int criterr(int errorCode, std::uint16_t deviceWord) {
     if (box) wnclose(box, prev);
 
     if (answer == 'A') {
+        // The user's work is kept first: ending at once would lose every unsaved change.
+        const std::string kept = critAbortHook ? critAbortHook() : std::string();
         twolines(message, "", "Program Aborted.");
-        leave(message, "Program Aborted.", critAbortStatus);
+        morelines(kept);
+        leave(message, "Program Aborted.", critAbortStatus, kept);
     }
     outputMode = savedMode;
     setcursor(savedState, 0);

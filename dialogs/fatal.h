@@ -4,6 +4,7 @@
 #define VANTOREL_DIALOGS_FATAL_H
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // While 0, fatalerror only returns its code and the caller copes with the failure.
@@ -35,9 +36,15 @@ inline constexpr int critAbortStatus = 3;
 // The message of a critical error code 0..12 (10 depends on the device word).
 const char* criterrmessage(int errorCode, std::uint16_t deviceWord);
 
-// The critical error box: asks Abort, Retry, Ignore or Cancel. Abort leaves the message
-// and "Program Aborted." on a cleared screen and ends the program; the other answers
-// return (Cancel with lastkey 27, so the failing call reports its error).
+// Run by Abort before the program ends: keeps what it can of the user's work (the
+// program's recovery file) and returns what it did, one line per '\n'-ended line.
+using CritAbortHook = std::string (*)();
+void setcritaborthook(CritAbortHook hook);  // nullptr: Abort keeps nothing
+
+// The critical error box: asks Abort, Retry, Ignore or Cancel. Abort runs the abort
+// hook, leaves the message, "Program Aborted." and the hook's lines on a cleared screen
+// (and on standard error) and ends the program; the other answers return (Cancel with
+// lastkey 27, so the failing call reports its error).
 int criterr(int errorCode, std::uint16_t deviceWord);
 
 #endif

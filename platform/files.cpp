@@ -194,6 +194,22 @@ std::optional<std::string> read_text_file(const std::string& path) {
     return out;
 }
 
+std::string write_error_reason(int err) {
+    struct Reason {
+        int err;
+        const char* text;
+    };
+    static constexpr Reason reasons[] = {
+        {ENOSPC, "disk full"},           {EDQUOT, "disk quota exceeded"}, {EACCES, "permission denied"},
+        {EPERM, "permission denied"},    {EROFS, "read-only filesystem"}, {EIO, "device error"},
+        {EFBIG, "file too large"},       {ENOENT, "no such directory"},   {ENOTDIR, "not a directory"},
+        {EISDIR, "is a directory"},      {ENAMETOOLONG, "name too long"},
+    };
+    for (const Reason& r : reasons)
+        if (r.err == err) return r.text;
+    return std::strerror(err);
+}
+
 namespace {
 int write_file_once(const std::string& path, std::string_view bytes, WriteStage& stage);
 }

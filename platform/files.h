@@ -60,6 +60,10 @@ enum class WriteStage { none, create, write };
 int write_file_atomic(const std::string& path, std::string_view bytes,
                       WriteStage* failed_at = nullptr);
 
+// What a failed write ran into, in a few words for the end of a message ("disk full",
+// "permission denied", "read-only filesystem", else the system's text).
+std::string write_error_reason(int err);
+
 // Whether name is a temporary file of a save (".vantorel-PID-XXXXXX") whose process no
 // longer runs: what a save interrupted by a crash or a kill leaves behind.
 bool is_stale_temp_name(std::string_view name);

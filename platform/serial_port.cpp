@@ -1,11 +1,16 @@
 #include "platform/serial_port.h"
 
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,19 +50,147 @@ int ioctl_retry(int fd, unsigned long request, void* arg) {
     return r;
 }
 
+
+// What a device was like before we opened it, so it can be given back: a terminal left
+// raw at 600 baud, or a port left in our settings for the next program, is broken for
+// whoever comes after. The slots are read by signal handlers, so they hold plain data.
+struct FoundState {
+    volatile sig_atomic_t used = 0;
+    int fd = -1;
+    termios modes{};
+    int lines = -1;  // DTR and RTS as found; -1 where the device has no modem lines
+};
+std::array<FoundState, 4> found;
+
+// Puts one device back as found: the settings, then DTR and RTS, then lets other
+// openers in again. Only calls that are safe inside a signal handler.
+void give_back(FoundState& f) {
+    if (!f.used) return;
+    f.used = 0;
+    int r;
+    do {
+        r = tcsetattr(f.fd, TCSANOW, &f.modes);
+    } while (r < 0 && errno == EINTR);
+    if (f.lines >= 0) {
+        int up = f.lines & (TIOCM_DTR | TIOCM_RTS);
+        int down = ~f.lines & (TIOCM_DTR | TIOCM_RTS);
+        if (up) ioctl(f.fd, TIOCMBIS, &up);
+        if (down) ioctl(f.fd, TIOCMBIC, &down);
+    }
+    ioctl(f.fd, TIOCNXCL, nullptr);
+}
+
+void give_back_all() {
+    const int saved = errno;
+    for (FoundState& f : found) give_back(f);
+    errno = saved;
+}
+
+// Signals that end the process with no time to save: the device goes back first, then
+// whoever handled the signal before (the terminal session) gets it.
+constexpr int crashSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+// Signals whose default ends the process. Where nobody handles them (a batch command
+// run by cron or a timer unit), the device goes back before the end; where somebody
+// does (the full-screen program ends in order and saves), that end gives it back.
+constexpr int endSignals[] = {SIGHUP,  SIGINT,  SIGTERM,   SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGPWR, SIGXCPU};
+constexpr int maxSignal = 65;
+struct sigaction before[maxSignal];
+volatile sig_atomic_t chained[maxSignal];
+int openDevices = 0;
+bool exitHookSet = false;
+
+void on_signal(int sig, siginfo_t* info, void* context) {
+    give_back_all();
+    const struct sigaction& old = before[sig];
+    if (old.sa_flags & SA_SIGINFO) {
+        old.sa_sigaction(sig, info, context);
+    } else if (old.sa_handler == SIG_DFL) {
+        // Blocked until this handler returns; a fault re-raises itself on return.
+        signal(sig, SIG_DFL);
+        raise(sig);
+    } else if (old.sa_handler != SIG_IGN) {
+        old.sa_handler(sig);
+    }
+}
+
+bool ours(int sig) {
+    struct sigaction now{};
+    return sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == on_signal;
+}
+
+void chain(int sig, bool onlyUnhandled) {
+    struct sigaction now{};
+    if (sigaction(sig, nullptr, &now) != 0) return;
+    if (onlyUnhandled && ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL)) return;
+    // An ignored signal stays ignored: a handler that returns from a fault would only
+    // fault again.
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) return;
+    before[sig] = now;
+    struct sigaction mine{};
+    mine.sa_sigaction = on_signal;
+    mine.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&mine.sa_mask);
+    chained[sig] = 1;
+    sigaction(sig, &mine, nullptr);
+}
+
+void unchain(int sig) {
+    if (!chained[sig]) return;
+    chained[sig] = 0;
+    // A handler installed since (the terminal session ending) stays.
+    if (ours(sig)) sigaction(sig, &before[sig], nullptr);
+}
+
+void watch_signals() {
+    if (openDevices++ > 0) return;
+    for (int sig : crashSignals) chain(sig, false);
+    for (int sig : endSignals) chain(sig, true);
+    // std::exit (a fatal error, Abort) destroys no object on the stack of the caller.
+    if (!exitHookSet) exitHookSet = std::atexit(give_back_all) == 0;
+}
+
+void unwatch_signals() {
+    if (openDevices == 0 || --openDevices > 0) return;
+    for (int sig : crashSignals) unchain(sig);
+    for (int sig : endSignals) unchain(sig);
+}
+
+// Takes a slot for fd and records its settings and modem lines; -1 when none is free
+// or the settings cannot be read.
+int remember(int fd) {
+    for (int i = 0; i < int(found.size()); ++i) {
+        FoundState& f = found[std::size_t(i)];
+        if (f.used) continue;
+        if (tcgetattr(fd, &f.modes) < 0) return -1;
+        int lines = 0;
+        f.lines = ioctl_retry(fd, TIOCMGET, &lines) == 0 ? lines : -1;
+        f.fd = fd;
+        f.used = 1;
+        return i;
+    }
+    return -1;
+}
+
 class TtyDevice : public SerialDevice {
 public:
-    explicit TtyDevice(int fd) : fd_(fd) {}
+    TtyDevice(int fd, int slot) : fd_(fd), slot_(slot) {}
     ~TtyDevice() override {
-        if (!gone_) {
-            // Drop DTR and RTS; a pty has no modem lines and says so.
+        // At exit the port may have been given back already; its lines stay as found.
+        if (!gone_ && found[std::size_t(slot_)].used) {
+            // Drop DTR and RTS, so the interface sees the end; a pty has no modem lines
+            // and says so.
             int lines = TIOCM_DTR | TIOCM_RTS;
             ioctl_retry(fd_, TIOCMBIC, &lines);
-            // The exclusive flag outlives our descriptor while anyone else holds the tty.
-            ioctl_retry(fd_, TIOCNXCL, nullptr);
         }
+        // Then the port as it was found (settings, lines, exclusive flag, which outlives
+        // our descriptor while anyone else holds the tty).
+        give_back(found[std::size_t(slot_)]);
+        unwatch_signals();
         ::close(fd_);  // also drops the flock; close is not retried on EINTR (Linux)
     }
+    TtyDevice(const TtyDevice&) = delete;
+    TtyDevice& operator=(const TtyDevice&) = delete;
 
     int read_some(std::uint8_t* buf, int size) override {
         if (gone_) return -1;
@@ -142,6 +275,7 @@ private:
         return -1;
     }
     int fd_;
+    int slot_;
     bool gone_ = false;
 };
 
@@ -173,6 +307,39 @@ bool set_line(int fd, const SerialSettings& s) {
     return r == 0;
 }
 
+// The tty behind a descriptor: /dev/tty and /dev/console name another device than
+// their own inode's, and the kernel tells which.
+dev_t tty_device(int fd) {
+    unsigned int dev = 0;
+    if (ioctl(fd, TIOCGDEV, &dev) == 0) return dev_t(dev);
+    struct stat st{};
+    return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : dev_t(0);
+}
+
+// Whether fd is the terminal this program runs on: its controlling terminal, or the
+// one its standard input, output or error is. Raw at 600 baud, it would be lost to the
+// user, and the bytes meant for the interface would go to the screen.
+bool is_own_terminal(dev_t dev) {
+    if (dev == 0) return false;
+    for (int std_fd = 0; std_fd <= 2; ++std_fd)
+        if (isatty(std_fd) && tty_device(std_fd) == dev) return true;
+    int ctty;
+    do {
+        ctty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (ctty < 0 && errno == EINTR);
+    if (ctty < 0) return false;  // no controlling terminal (cron, a service)
+    const bool same = tty_device(ctty) == dev;
+    ::close(ctty);
+    return same;
+}
+
+bool is_own_terminal_alias() {
+    int ctty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (ctty < 0) return false;
+    ::close(ctty);
+    return true;
+}
+
 SerialOpener current_opener;
 
 }  // namespace
@@ -193,15 +360,25 @@ std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const Ser
         return nullptr;
     };
     if (!isatty(fd)) return fail(ENOTTY);
+    if (is_own_terminal(tty_device(fd))) return fail(serialOwnTerminal);
     int r;
     do {
         r = flock(fd, LOCK_EX | LOCK_NB);
     } while (r < 0 && errno == EINTR);
     if (r < 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno);
-    if (ioctl_retry(fd, TIOCEXCL, nullptr) < 0) return fail(errno);
+    const int slot = remember(fd);
+    if (slot < 0) return fail(errno ? errno : EMFILE);
+    if (ioctl_retry(fd, TIOCEXCL, nullptr) < 0) {
+        const int e = errno;
+        found[std::size_t(slot)].used = 0;
+        return fail(e);
+    }
+    watch_signals();
+    errno = 0;
     if (!set_line(fd, settings)) {
         int e = errno ? errno : EINVAL;
-        ioctl_retry(fd, TIOCNXCL, nullptr);
+        give_back(found[std::size_t(slot)]);
+        unwatch_signals();
         return fail(e);
     }
     // Opening a serial tty raises DTR and RTS by itself (whenever the speed is not B0).
@@ -213,7 +390,24 @@ std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const Ser
     // What the line delivered before this open belongs to nobody (a UART holds none).
     tcflush(fd, TCIFLUSH);
     error = 0;
-    return std::make_unique<TtyDevice>(fd);
+    return std::make_unique<TtyDevice>(fd, slot);
+}
+
+bool is_own_terminal(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    // /dev/tty stands for the controlling terminal, whichever it is.
+    struct stat alias{};
+    if (::stat("/dev/tty", &alias) == 0 && st.st_rdev == alias.st_rdev)
+        return is_own_terminal_alias();
+    return is_own_terminal(st.st_rdev);
+}
+
+void release_serial_devices() { give_back_all(); }
+
+std::string serial_error_text(int error) {
+    if (error == serialOwnTerminal) return "it is the terminal this program runs on, not the interface's port";
+    return std::strerror(error);
 }
 
 void use_serial_opener(SerialOpener opener) { current_opener = std::move(opener); }

@@ -50,12 +50,27 @@ public:
     virtual bool gone() const = 0;
 };
 
+// The error of an open refused because the device is the terminal the program runs on
+// (its controlling terminal, or its standard input, output or error); no errno has it.
+inline constexpr int serialOwnTerminal = 0x10000;
+
 // Opens a tty: raw, the given line settings, non-blocking, exclusive (TIOCEXCL and
 // flock), stale input discarded; DTR and RTS are left for raise_control_lines. On
 // failure returns nullptr and an errno value in error (EBUSY when another program
-// holds the port).
+// holds the port), or serialOwnTerminal. The settings and modem lines found are put
+// back when the device is let go, when an open fails half-way, at exit, and before a
+// signal ends the process where nobody else handles it.
 std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const SerialSettings& settings,
                                               int& error);
+// Whether path names the terminal the program runs on (without opening it): refused by
+// open_serial_tty, and worth saying before the screen is taken.
+bool is_own_terminal(const std::string& path);
+// Puts every open tty back as it was found, leaving it open: for an end by a signal that
+// the program handles itself. Safe inside a signal handler.
+void release_serial_devices();
+// What went wrong with an open, for a message: the errno's text, or the refusal of the
+// program's own terminal.
+std::string serial_error_text(int error);
 
 // How the driver opens devices; tests replace it (an empty function restores the tty).
 using SerialOpener =

@@ -826,7 +826,7 @@ TEST_F(Exit, AFailedSaveKeepsTheProgramRunning) {
     EXPECT_TRUE(allRead());
     EXPECT_EQ(file_changed, 1);
     ASSERT_FALSE(shown().empty());
-    EXPECT_EQ(shown().back().text, "File Open Error");
+    EXPECT_EQ(shown().back().text, "File Open Error: is a directory");
 }
 
 // ---- the whole run ----

@@ -1,10 +1,15 @@
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <sstream>
 #include <string>
+#include <tuple>
 
+#include "core/batch.h"
 #include "core/filecmds.h"
 #include "core/messages.h"
 #include "core/panes.h"
@@ -14,6 +19,8 @@
 #include "core_fixture.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
+#include "dialogs/fatal.h"
+#include "platform/serial_port.h"
 #include "platform/clock.h"
 #include "support/headless.h"
 #include "tui/input.h"
@@ -88,6 +95,53 @@ TEST_F(Startup, SunReportWithoutAConfigurationUsesTheDefaults) {
     ASSERT_EQ(run({"--dir=" + dir.str(), "--sun=2026-12-10"}), 0);
     EXPECT_NE(out.find("SR sunrise           06:37 AM"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.CFG"))) << "nothing is written";
+}
+
+// --device naming the terminal the program runs on is refused in words, by both faces,
+// before anything is done to that terminal.
+TEST_F(Startup, TheProgramsOwnTerminalIsNoPort) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string tty = ::ptsname(master);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"--device=" + tty}, 2},
+        {{"--device=/dev/tty"}, 2},
+        {{"--device=" + tty, "--on=A1"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A session of its own, with the pty as its controlling terminal.
+            if (::setsid() < 0 || ::open(tty.c_str(), O_RDWR) < 0) std::_Exit(80);
+            std::vector<std::string> args = c.args;
+            args.push_back("--dir=" + dir.str());
+            int status;
+            if (args.size() == 3) {
+                std::vector<const char*> argv{"vantorel"};
+                for (auto& a : args) argv.push_back(a.c_str());
+                const CommandLine line = parse_command_line(int(argv.size()), argv.data());
+                std::ostringstream o, e;
+                status = run_batch(line, "vantorel", o, e);
+                err = e.str();
+            } else {
+                status = run(args);
+            }
+            const bool said = err.find(": it is the terminal this program runs on") != std::string::npos;
+            std::_Exit(status == c.status && said ? 0 : 81);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.args[0];
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.args[0] << " " << c.args.size();
+    }
+    ::close(master);
 }
 
 TEST_F(Startup, CommandLineOutcomes) {
@@ -347,6 +401,71 @@ TEST_F(ScreenStartup, AnEndBySignalKeepsTheChanges) {
     file_changed = 1;
     std::filesystem::create_directory(dir.file("HOUSE.SAV"));
     EXPECT_NE(emergency_save(SIGTERM).find("could not be written"), std::string::npos);
+}
+
+// Abort in the device-error box ends the program, but not before the changed tables
+// are where the next start offers them, as an end by a signal leaves them.
+TEST_F(ScreenStartup, AbortInTheDeviceErrorBoxKeepsTheChanges) {
+    transfer_mode = 1;
+    write_config(config_naming("HOUSE"));
+    const std::string onDisk = str(unit_row('A', " 1", "on disk"));
+    write_bytes(dir.file("HOUSE.TIM"), onDisk);
+    start_up();
+    set_units({unit_row('B', " 2", "changed")});
+    file_changed = 1;
+    const std::string changed = str(unit_table[0]);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(pipeFds[1], 2);
+        h.key('a');
+        criterr(10, 0);  // "Disk Write Error", as a failed save shows it
+        std::_Exit(99);
+    }
+    ::close(pipeFds[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) said.append(buf, std::size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), critAbortStatus);
+    EXPECT_EQ(read_bytes(dir.file("HOUSE.SAV")), changed);
+    EXPECT_EQ(read_bytes(dir.file("HOUSE.TIM")), onDisk);
+    EXPECT_NE(said.find("Program Aborted."), std::string::npos) << said;
+    EXPECT_NE(said.find("written to " + dir.file("HOUSE.SAV")), std::string::npos) << said;
+    release_slots();
+}
+
+// The port is given back before the signal ends the process: the program handles the
+// signal itself, so nothing else would.
+TEST_F(ScreenStartup, AnEndBySignalGivesThePortBack) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string path = ::ptsname(master);
+    const int look = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(look, 0);
+    auto modes = [look] {
+        termios t{};
+        ::tcgetattr(look, &t);
+        return std::make_tuple(t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag, cfgetospeed(&t));
+    };
+    const auto before = modes();
+    int error = 0;
+    auto dev = platform::open_serial_tty(path, platform::SerialSettings{}, error);
+    ASSERT_NE(dev, nullptr) << error;
+    ASSERT_NE(modes(), before);
+    emergency_save(SIGTERM);
+    EXPECT_EQ(modes(), before);
+    dev.reset();
+    ::close(look);
+    ::close(master);
 }
 
 TEST_F(ScreenStartup, LeftoversOfAnInterruptedSaveGoAtStartUp) {

@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "core/timerfile.h"
@@ -263,8 +266,18 @@ TEST_F(TimerFile, FailedSaveKeepsTheOldFileAndTheChangedFlag) {
     }
     EXPECT_EQ(read_bytes(path()), old);
     EXPECT_EQ(file_changed, 1);
-    EXPECT_EQ(shown().back(), (Shown{"File Open Error", roleErrors}));
+    EXPECT_EQ(shown().back(), (Shown{"File Open Error: file too large", roleErrors}));
     EXPECT_EQ(dir.names().size(), 1u) << "the temporary file is removed";
+}
+
+TEST_F(TimerFile, AFailedSaveSaysWhatItRanInto) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+    write(str(unit_row('A', " 1")));
+    file_changed = 1;
+    std::filesystem::permissions(dir.str(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(save_timer_file("VNTRL"));
+    std::filesystem::permissions(dir.str(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(shown().back().text, "File Open Error: permission denied");
 }
 
 TEST_F(TimerFile, SaveIntoAMissingDirectoryFails) {
@@ -272,7 +285,7 @@ TEST_F(TimerFile, SaveIntoAMissingDirectoryFails) {
     file_changed = 1;
     EXPECT_FALSE(save_timer_file("VNTRL"));
     EXPECT_EQ(file_changed, 1);
-    EXPECT_EQ(shown().back().text, "File Open Error");
+    EXPECT_EQ(shown().back().text, "File Open Error: no such directory");
 }
 
 TEST_F(TimerFile, NamesThatLeaveTheDirectoryAreRefused) {

@@ -1,6 +1,10 @@
 // Fatal errors and the critical error box.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "dialogs/fatal.h"
 #include "support/headless.h"
 #include "tui/input.h"
@@ -117,6 +121,40 @@ TEST(CritDeathTest, AbortLeavesTheMessageOnAClearedScreen) {
             criterr(10, critCharDevice);
         },
         ::testing::ExitedWithCode(critAbortStatus), "Printer Error\nProgram Aborted\\.");
+}
+
+// Abort keeps the user's work before it ends, and says what it did under the message.
+TEST(CritDeathTest, AbortKeepsWhatItCanFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Headless h;
+            setcritaborthook([]() -> std::string {
+                // Still inside the program: the box has gone, the screen is not yet cleared.
+                if (wncount() != 0) return "the box was still open\n";
+                return "kept in HOUSE.SAV\nand a second line that runs on past the edge of the eighty-column screen\n";
+            });
+            h.key('a');
+            criterr(10, 0);
+        },
+        ::testing::ExitedWithCode(critAbortStatus),
+        "Disk Write Error\nProgram Aborted\\.\nkept in HOUSE\\.SAV\nand a second line");
+}
+
+TEST_F(FatalTest, AbortShowsWhatWasKeptBelowTheMessage) {
+    // The screen as Abort leaves it, read in a child just before it ends.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static Headless* screen = &h;
+            setcritaborthook([]() -> std::string { return "kept in HOUSE.SAV\n"; });
+            std::atexit([] {
+                std::fprintf(stderr, "row3=[%s]\n", screen->text(1, 3, 17).c_str());
+            });
+            h.key('a');
+            criterr(10, 0);
+        },
+        ::testing::ExitedWithCode(critAbortStatus), "row3=\\[kept in HOUSE\\.SAV\\]");
 }
 
 }  // namespace
