@@ -15,6 +15,7 @@ std::array<std::array<char, 8>, SunEventCount> SunEventText = [] {
     for (auto& e : t) e.fill(' ');
     return t;
 }();
+bool SunDaylight = false;
 std::array<char, 13> SunTimeKind = {'S', 't', 'a', 'n', 'd', 'a', 'r', 'd', ' ', 'T', 'i', 'm', 'e'};
 
 namespace {
@@ -147,23 +148,30 @@ std::array<std::int32_t, SunEventCount> sunevents(const CalendarDate& date, std:
     return result;
 }
 
+CalendarDate sundate(const CalendarDate& day, std::int16_t advanceDays) {
+    CalendarDate d = day;
+    for (int n = advanceDays; n > 0; --n) nextday(d);
+    for (int n = advanceDays; n < 0; ++n) prevday(d);
+    return d;
+}
+
+std::string_view timekindof(const CalendarDate& date) {
+    return isdst(date) ? "Daylight Time" : "Standard Time";
+}
+
 CalendarDate suntimes(const LocationData& location) {
     const CalendarDate now = today();
-    SunDate = now;
-    for (int d = location.advanceDays; d > 0; --d) nextday(SunDate);
-    for (int d = location.advanceDays; d < 0; ++d) prevday(SunDate);
+    SunDate = sundate(now, location.advanceDays);
 
     std::string_view dt = datetext(SunDate);
     for (std::size_t i = 0; i < SunDateText.size(); ++i) SunDateText[i] = dt[i];
 
-    constexpr std::string_view standard = "Standard Time";
-    constexpr std::string_view daylight = "Daylight Time";
-    std::int16_t offset = location.gmtOffset;
-    std::string_view kind = standard;
-    if (location.dstFlag == 'Y') {
-        offset = std::int16_t(offset + 60);
-        kind = daylight;
-    }
+    // The zone's rules for the sun-calculation date decide, not the flag Time Set
+    // stored: that answer may be months old, and every face (the menus, the batch
+    // commands, the screens) must send and show the same times for the same house.
+    SunDaylight = isdst(SunDate) != 0;
+    const std::int16_t offset = std::int16_t(location.gmtOffset + (SunDaylight ? 60 : 0));
+    const std::string_view kind = timekindof(SunDate);
     for (std::size_t i = 0; i < SunTimeKind.size(); ++i) SunTimeKind[i] = kind[i];
 
     const auto r = sunevents(SunDate, location.latitude, location.longitude, offset);

@@ -20,7 +20,7 @@ struct LocationData {
     std::int16_t riseAdjust = 0;     // minutes added to the four rising events
     std::int16_t setAdjust = 0;      // minutes added to the four setting events
     std::int16_t advanceDays = 0;    // SunDate = today + this
-    char dstFlag = 'N';              // 'Y' while daylight saving time is in effect
+    char dstFlag = 'N';              // Time Set's answer, kept; the sun times go by the zone
     friend bool operator==(const LocationData&, const LocationData&) = default;
 };
 
@@ -56,16 +56,23 @@ extern CalendarDate SunDate;                                        // today + a
 extern std::array<ClockTime, SunEventCount> SunTimes;               // hour -1: does not occur
 extern std::array<char, 8> SunDateText;                             // datetext(SunDate)
 extern std::array<std::array<char, 8>, SunEventCount> SunEventText; // "07:37 AM", or 8 blanks
+extern bool SunDaylight;                                            // SunTimes are daylight time
 extern std::array<char, 13> SunTimeKind;                            // "Standard Time" / "Daylight Time"
 
 inline std::string_view sundatetext() { return {SunDateText.data(), SunDateText.size()}; }
 inline std::string_view suneventtext(int i) { return {SunEventText[i].data(), SunEventText[i].size()}; }
 inline std::string_view suntimekind() { return {SunTimeKind.data(), SunTimeKind.size()}; }
 
+// The day the sun times are for: the day moved by the advance days.
+CalendarDate sundate(const CalendarDate& day, std::int16_t advanceDays);
+// "Daylight Time" when the system's zone keeps daylight saving time on the date, else
+// "Standard Time": the time kind the sun times of that date are given in.
+std::string_view timekindof(const CalendarDate& date);
+
 // Reads today's date from the system clock, moves it by the advance days into
 // SunDate, and computes SunTimes and the texts for the location (an hour later when
-// its daylight-saving flag is 'Y'). Returns the date it read as today, for the
-// core's today_date.
+// the system's zone keeps daylight saving time on SunDate; the location's flag plays
+// no part). Returns the date it read as today, for the core's today_date.
 CalendarDate suntimes(const LocationData& location);
 
 #endif

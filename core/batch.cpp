@@ -186,8 +186,7 @@ int batch_download(const CommandLine& line, std::ostream& out, std::ostream& err
     config.set(cfg::lastBatchMode, std::uint8_t('Y'));
     int status = batchOk;
     if (failed) {
-        err << "vantorel: " << device_name() << ": transfer error after " << result.stored << " of "
-            << std::min(result.counted, 128) << " events\n";
+        err << "vantorel: " << device_name() << ": transfer error " << downloadstopped(result) << "\n";
         status = batchInterfaceError;
     }
     if (int s = save_config_file(err); s && !status) status = s;
@@ -195,7 +194,7 @@ int batch_download(const CommandLine& line, std::ostream& out, std::ostream& err
 
     out << stem << ".TIM: " << result.stored << " events downloaded to " << device_name()
         << " (base house " << char(config.get(cfg::baseHouse)) << ", sun times of " << sundatetext()
-        << ", daylight saving " << char(config.get(cfg::daylightSaving)) << ")\n";
+        << ", daylight saving " << (SunDaylight ? 'Y' : 'N') << ")\n";
     if (result.toomany()) {
         err << "vantorel: " << TooManyEvents << " " << stem << ".TIM gives " << result.counted
             << " events; the interface holds 128, the rest were not sent\n";
@@ -287,7 +286,12 @@ int batch_instant(const CommandLine& line, std::ostream& out, std::ostream& err)
                                   : line.batch == BatchCommand::off ? FunctionOff
                                                                     : FunctionDim;
     const std::uint8_t level = function == FunctionDim ? levelcode(t.percent) : 0;
-    if (!sendinstant(function, level, t.house, units)) return interface_failure(err, "instant command");
+    bool reported = false;
+    if (!sendinstant(function, level, t.house, units, &reported)) return interface_failure(err, "instant command");
+    // The command may still have gone out: only its report is missing.
+    if (!reported)
+        err << "vantorel: " << device_name() << ": warning: the interface did not report the command for house "
+            << t.house << "; check that the units switched\n";
     out << "house " << t.house << " units " << units_text(units.units9to16, units.units1to8) << ": "
         << function_text(function, level) << '\n';
     return batchOk;
@@ -371,12 +375,8 @@ std::string skipreason(const EventRecord& e) {
     return "time, level or house the interface cannot hold";
 }
 
-std::string schedule_report(std::string_view stem) {
-    std::string t = "Schedule of " + std::string(stem) + ".TIM for " + weekday_name(today_weekday) + " " +
-                    std::string(datetext(today_date)) + " (sun times of " + std::string(sundatetext()) +
-                    ", daylight saving " + char(config.get(cfg::daylightSaving)) + ")\n";
-    t += "slot days     time   function  mode      house units            from row\n";
-    std::string skipped;
+std::vector<std::string> skipped_rows() {
+    std::vector<std::string> lines;
     int slot = 0;
     const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
     char buf[160];
@@ -385,18 +385,34 @@ std::string schedule_report(std::string_view stem) {
         const std::string timefield(field(e, eventf::hour).data(), 6);
         const Cp290Events produced = convertevent(e);
         if (produced.count == 0) {
-            std::snprintf(buf, sizeof buf, "skip row %3d %s: %s\n", i + 1, timefield.c_str(), skipreason(e).c_str());
-            skipped += buf;
-            continue;
+            std::snprintf(buf, sizeof buf, "row %3d %s: %s", i + 1, timefield.c_str(), skipreason(e).c_str());
+            lines.emplace_back(buf);
         }
         for (int k = 0; k < produced.count; ++k, ++slot) {
+            if (slot < 128) continue;
+            std::snprintf(buf, sizeof buf, "row %3d %s: beyond slot 128 (house %c)", i + 1, timefield.c_str(),
+                          produced.items[std::size_t(k)].house);
+            lines.emplace_back(buf);
+        }
+    }
+    return lines;
+}
+
+std::string schedule_report(std::string_view stem) {
+    std::string t = "Schedule of " + std::string(stem) + ".TIM for " + weekday_name(today_weekday) + " " +
+                    std::string(datetext(today_date)) + " (sun times of " + std::string(sundatetext()) +
+                    ", daylight saving " + (SunDaylight ? 'Y' : 'N') + ")\n";
+    t += "slot days     time   function  mode      house units            from row\n";
+    int slot = 0;
+    const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
+    char buf[160];
+    for (int i = 0; i < count; ++i) {
+        const EventRecord& e = event_table[std::size_t(i)];
+        const std::string timefield(field(e, eventf::hour).data(), 6);
+        const Cp290Events produced = convertevent(e);
+        for (int k = 0; k < produced.count; ++k, ++slot) {
             const Cp290Event& ev = produced.items[std::size_t(k)];
-            if (slot >= 128) {
-                std::snprintf(buf, sizeof buf, "skip row %3d %s: beyond slot 128 (house %c)\n", i + 1,
-                              timefield.c_str(), ev.house);
-                skipped += buf;
-                continue;
-            }
+            if (slot >= 128) continue;
             std::snprintf(buf, sizeof buf, "%4d %-8s %02d:%02d  %-9s %-9s %c     %-16s row %3d %s\n", slot,
                           days_text(ev).c_str(), ev.hour, ev.minute, function_text(ev.function, ev.level).c_str(),
                           std::string(mode_text(ev.mode)).c_str(), ev.house,
@@ -404,7 +420,7 @@ std::string schedule_report(std::string_view stem) {
             t += buf;
         }
     }
-    t += skipped;
+    for (const std::string& line : skipped_rows()) t += "skip " + line + '\n';
     t += std::to_string(std::min(slot, 128)) + " events to send";
     if (slot > 128) t += ", " + std::to_string(slot - 128) + " beyond the 128 slots";
     t += '\n';

@@ -192,6 +192,10 @@ void testinterface() {
         wputs(WeekdayNames[std::size_t(std::clamp<int>(interface.day, 0, 7))], 0, 0, 0, value);
         wputs("Time: ", 45, 4, 0, label);
         wputs(std::string_view(t.data(), t.size()), 0, 0, 0, value);
+        // The interface answers 0 instead of 1 once it has lost power: its clock and
+        // events are gone, whatever the row above seems to say.
+        if (transfer_mode == 0 && linkstatus == 0)
+            wfield(InterfaceLostPower, 1, 5, 0, fieldCentre, Palette[roleErrors]);
     }
     wfield("Hit Any Key to Continue", 1, 6, 0, fieldCentre, Palette[roleBoxMessage]);
     lastkey = getkey();

@@ -29,6 +29,9 @@ constexpr std::int16_t standardirq(char port) { return (port == '2' || port == '
 inline constexpr std::string_view TransferModeQuestion = "Transfer Mode, Change Port Anyway?";
 inline constexpr std::string_view NonStandardIrqQuestion = "Non-Standard IRQ Selected, Change Port Anyway?";
 
+// Shown under the interface's row of the test window when it reports lost power.
+inline constexpr std::string_view InterfaceLostPower = " Interface Lost Power: Use Time Set, then Download ";
+
 void setclock();
 void setbase();
 void portsetup();

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "calendar/location.h"
+#include "calendar/sun.h"
 #include "core/config.h"
 #include "core/records.h"
 #include "tui/form.h"
@@ -141,7 +142,8 @@ void show_setup() {
     put_value(t[5], 43, 14);
     put_value(t[6], 35, 15);
     put_value(t[7], 43, 15);
-    put_value(location.dstFlag == 'Y' ? "Daylight Time" : "Standard Time", 29, 16);
+    // The time kind the sun times are given in, as the location screen shows it.
+    put_value(timekindof(sundate(today_date, location.advanceDays)), 29, 16);
 
     wfield("Hit Any Key to Continue", 1, 18, 0, fieldCentre, Palette[roleBoxBkground]);
     setcursor(0, 0);

@@ -150,12 +150,16 @@ DownloadResult downloadevents(const DownloadHooks& hooks) {
         return result;
     }
 
+    const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
+    for (int i = 0; i < count; ++i) result.sends += convertevent(event_table[std::size_t(i)]).count;
+    result.sends = std::min(result.sends, 128);
+
     int slot = 0;
     linkexchange([&] {
         result.opened = true;
         cpsetbase(char(config.get(cfg::baseHouse)));
+        result.erased = linkstatus >= 0;
         if (hooks.basesent) hooks.basesent();
-        const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
         for (int i = 0; i < count && linkstatus >= 0; ++i) {
             if (hooks.progress) hooks.progress(int(std::int32_t(i + 1) * 100 / count));
             const Cp290Events produced = convertevent(event_table[std::size_t(i)]);
@@ -185,4 +189,13 @@ DownloadResult downloadevents(const DownloadHooks& hooks) {
     config.set(lastDownloadFailed, failed ? DownloadFailedMark : std::uint8_t(' '));
     if (!failed) events_changed = 0;
     return result;
+}
+
+std::string downloadstopped(const DownloadResult& result) {
+    const std::string stored = std::to_string(result.stored);
+    std::string t = "after " + stored + " of " + std::to_string(result.sends) + " events";
+    if (result.erased)
+        t += "; the base house code had already erased the interface's programme, so it holds " + stored +
+             (result.stored == 1 ? " event" : " events");
+    return t;
 }

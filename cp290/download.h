@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/config.h"
@@ -64,8 +65,15 @@ struct DownloadResult {
     bool opened = false;  // the port opened: the last download was recorded
     int counted = 0;      // CP290 events the rows gave, those beyond slot 127 included
     int stored = 0;       // events the interface acknowledged
+    int sends = 0;        // events the file sends: all its rows give, at most 128
+    bool erased = false;  // the base house code was acknowledged: the old programme is gone
     bool toomany() const { return counted > 128; }
 };
+
+// How far a download that failed got, in the words both faces use: "after S of T
+// events", and what the interface holds when the base house code had already erased
+// its programme.
+std::string downloadstopped(const DownloadResult& result);
 
 // The download's steps: today and the sun times afresh, then (full transfer) the base
 // house code and one slot per CP290 event, the last download recorded (a failure on

@@ -36,7 +36,9 @@ bool reportof(std::uint8_t function, char house, const HouseUnits& units, std::u
 
 }  // namespace
 
-bool sendinstant(std::uint8_t function, std::uint8_t level, char house, const HouseUnits& units) {
+bool sendinstant(std::uint8_t function, std::uint8_t level, char house, const HouseUnits& units,
+                 bool* reported) {
+    if (reported) *reported = false;
     if (linktestpause()) return true;
     linkexchange([&] {
         cpdirect(function, level, house, units.units9to16, units.units1to8);
@@ -48,7 +50,10 @@ bool sendinstant(std::uint8_t function, std::uint8_t level, char house, const Ho
             char reportHouse = ' ', reportBase = ' ';
             cpreport(reportFunction, reportHouse, reportBase, report9to16, report1to8);
             if (linkstatus < 0) break;
-            if (reportof(function, house, units, reportFunction, reportHouse, report9to16, report1to8)) break;
+            if (reportof(function, house, units, reportFunction, reportHouse, report9to16, report1to8)) {
+                if (reported) *reported = true;
+                break;
+            }
         }
         if (linkstatus < 0) linkstatus = 1;  // a missing report is not a failure
     });

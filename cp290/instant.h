@@ -29,7 +29,9 @@ inline constexpr std::string_view SendingFor = "Sending Commands for House: A";
 // one house, and its report read back; in test transfer mode the one-second pause. A
 // report that does not come is no failure; one that names another command is the
 // report of a timer event that fired meanwhile, and the next one is read instead.
-// True when linkstatus is not negative.
-bool sendinstant(std::uint8_t function, std::uint8_t level, char house, const HouseUnits& units);
+// True when linkstatus is not negative; *reported, when given, tells whether the
+// command's own report came.
+bool sendinstant(std::uint8_t function, std::uint8_t level, char house, const HouseUnits& units,
+                 bool* reported = nullptr);
 
 #endif

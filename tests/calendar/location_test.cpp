@@ -10,6 +10,7 @@
 
 #include "core/core_fixture.h"
 #include "core/startup.h"
+#include "support/timezone.h"
 #include "tui/input.h"
 
 namespace {
@@ -160,6 +161,28 @@ TEST_F(LocationScreen, AdvanceDayRecomputesAtOnceAndEscDropsWhatWasTyped) {
         EXPECT_NE(tomorrow[std::size_t(i)], today[std::size_t(i)]) << i;
         EXPECT_NE(after.find(std::string(suneventtext(i))), std::string::npos) << i;
     }
+}
+
+// The heading says the time kind the zone has on the sun-calculation day, whatever
+// Time Set stored: 94 days after 12/10/26 is 03/14/27, Chicago's first day of summer time.
+TEST_F(LocationScreen, TheTimeKindFollowsTheZoneOnTheSunDate) {
+    ScopedTimeZone zone("America/Chicago");
+    config.set(cfg::daylightSaving, 'N');
+    for (const char* days : {"93", "94"}) {
+        h.keys({keyDown, keyDown, keyDown, keyDown, keyDown, keyCtrlY});
+        h.text(days);
+        h.key(keyF2);
+    }
+    h.key(keyEsc);
+    run();
+    auto shown = [&](std::string_view text) {
+        for (const std::string& s : screens)
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(shown("Sun Events for 03/13/27 (Standard Time)")) << screens.back();
+    EXPECT_TRUE(shown("Sun Events for 03/14/27 (Daylight Time)")) << screens.back();
+    EXPECT_EQ(char(config.get(cfg::daylightSaving)), 'N');
 }
 
 TEST_F(LocationScreen, ButtonsUnderTheMouse) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "support/timezone.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ protected:
     void at(int y, int m, int d) { clock_.set({y, m, d, 0, 9, 30, 0, 0}); }
     static std::string text(int i) { return std::string(suneventtext(i)); }
 
+    // Daylight saving comes from the zone: each test names its own.
+    ScopedTimeZone zone_{"UTC"};
     platform::ManualClock clock_;
     platform::ScopedClock use_;
     LocationData loc_;
@@ -124,20 +127,44 @@ TEST_F(SunTimesTest, TextsAndTimesForTheAcceptanceLocation) {
     for (int i = 0; i < SunEventCount; ++i) EXPECT_EQ(text(i), want[i]) << i;
 }
 
-TEST_F(SunTimesTest, DaylightSavingFlagMovesEveryEventAnHourLater) {
-    suntimes(loc_);
-    const auto standard = SunTimes;
-    loc_.dstFlag = 'Y';
-    suntimes(loc_);
-    EXPECT_EQ(suntimekind(), "Daylight Time");
-    for (int i = 0; i < SunEventCount; ++i) {
-        EXPECT_EQ(SunTimes[i].hour, standard[i].hour + 1) << i;
-        EXPECT_EQ(SunTimes[i].minute, standard[i].minute) << i;
+// The answer Time Set stored plays no part: the system's zone decides, for the day the
+// sun times are for (the advance days included), and then every event is an hour later.
+TEST_F(SunTimesTest, DaylightSavingComesFromTheZoneForTheSunDate) {
+    struct Case {
+        const char* zone;
+        int y, m, d, advance;
+        char stored;
+        bool daylight;
+    };
+    const Case cases[] = {
+        {"America/Chicago", 2026, 12, 10, 0, 'Y', false}, {"America/Chicago", 2026, 7, 15, 0, 'N', true},
+        {"America/Chicago", 2026, 3, 7, 0, 'N', false},   {"America/Chicago", 2026, 3, 7, 1, 'N', true},
+        {"America/Chicago", 2026, 11, 1, -1, 'N', true},  {"UTC", 2026, 7, 15, 0, 'Y', false},
+        {"Australia/Sydney", 2026, 12, 10, 0, 'N', true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.zone) + " " + std::to_string(c.m) + "/" + std::to_string(c.d) +
+                                 " +" + std::to_string(c.advance);
+        at(c.y, c.m, c.d);
+        loc_.advanceDays = std::int16_t(c.advance);
+        ScopedTimeZone::set("UTC");
+        suntimes(loc_);
+        const auto standard = SunTimes;
+        ScopedTimeZone::set(c.zone);
+        loc_.dstFlag = c.stored;
+        suntimes(loc_);
+        EXPECT_EQ(suntimekind(), c.daylight ? "Daylight Time" : "Standard Time") << name;
+        EXPECT_EQ(SunDaylight, c.daylight) << name;
+        for (int i = 0; i < SunEventCount; ++i) {
+            EXPECT_EQ(SunTimes[i].hour, standard[i].hour + (c.daylight ? 1 : 0)) << name << " " << i;
+            EXPECT_EQ(SunTimes[i].minute, standard[i].minute) << name << " " << i;
+        }
     }
-    EXPECT_EQ(text(0), "08:37 AM");
-    loc_.dstFlag = 'N';
-    suntimes(loc_);
-    EXPECT_EQ(suntimekind(), "Standard Time");
+    ScopedTimeZone::set("UTC");
+    at(2026, 7, 15);
+    loc_.advanceDays = 0;
+    EXPECT_EQ(timekindof(SunDate), "Standard Time");
+    EXPECT_EQ(sundate(ymd(2026, 12, 31), 1), ymd(2027, 1, 1));
 }
 
 TEST_F(SunTimesTest, AdjustmentsApplyToTheirHalfOnly) {

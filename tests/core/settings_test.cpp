@@ -8,6 +8,7 @@
 #include "core/eventtext.h"
 #include "core/mainscreen.h"
 #include "core_fixture.h"
+#include "support/timezone.h"
 #include "tui/form.h"
 #include "tui/input.h"
 #include "tui/window.h"
@@ -140,7 +141,9 @@ TEST_F(Settings, ShowSetupSummary) {
     config.set(cfg::printerPort, "REPORT.TXT");
     config.set(cfg::linesPerPage, 0);
     config.set(cfg::setupString, "^27E");
-    config.set_location(LocationData{-(33 * 60 + 52), -(151 * 60 + 12), 600, 0, 0, 0, 'Y'});
+    // Sydney keeps daylight saving time in December whatever answer Time Set stored.
+    ScopedTimeZone zone("Australia/Sydney");
+    config.set_location(LocationData{-(33 * 60 + 52), -(151 * 60 + 12), 600, 0, 0, 0, 'N'});
     h.key('q');
     show_setup();
     EXPECT_TRUE(h.scriptDone());

@@ -17,6 +17,7 @@
 #include "core/tableops.h"
 #include "core/timerfile.h"
 #include "core_fixture.h"
+#include "support/timezone.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
 #include "dialogs/fatal.h"
@@ -82,9 +83,11 @@ TEST_F(Startup, TheDemoConfigurationIsTheSameLocation) {
 }
 
 TEST_F(Startup, SunReportMarksEventsThatDoNotHappen) {
+    // The stored daylight-saving answer plays no part: the zone has none in December.
+    ScopedTimeZone zone("UTC");
     write_location(70 * 60, 0, 0, 'Y');
     ASSERT_EQ(run({"--dir=" + dir.str(), "--sun=2026-12-21"}), 0);
-    EXPECT_NE(out.find("(Daylight Time)"), std::string::npos) << out;
+    EXPECT_NE(out.find("(Standard Time)"), std::string::npos) << out;
     EXPECT_NE(out.find("SR sunrise           none\n"), std::string::npos) << out;
     EXPECT_NE(out.find("SS sunset            none\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("CD civil dawn        none"), std::string::npos) << out;

@@ -213,10 +213,13 @@ TEST_F(DownloadFlow, SendsBaseThenOneSlotPerCp290EventAndRecordsIt) {
                eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y", "Normal", 'Y'),
                eventrow("SMTWRFS", "06", "00", "AM", " 7%", '*', " K"),
                eventrow("12/10++", "08", "15", "AM", "OFF", 'D', "               Y")});
-    h.key('y');
+    // The frozen row is named in the box that follows.
+    h.keys({'y', keyEnter});
     download();
 
     EXPECT_EQ(sim.log().front(), "#1 SETBASE house=C");
+    EXPECT_TRUE(anyscreen("row   2 0730PM: frozen"));
+    EXPECT_TRUE(anyscreen("4 events sent; the interface holds 4 now."));
     const std::vector<std::string> want = {
         "PUTEVENT slot=0 mode=8 days=SMTWRFS time=19:30 ON house=B units=3 level=0",
         "PUTEVENT slot=1 mode=8 days=SMTWRFS time=06:00 DIM house=A units=2 level=14",
@@ -412,8 +415,9 @@ TEST_F(DownloadFlow, PastMidnightAOneShotRowGoesByTheNewDay) {
     setevents({eventrow("12/10  ", "08", "00", "AM", "ON ", 'D', "Y"),
                eventrow("12/11  ", "09", "00", "AM", "ON ", 'D', " Y")});
     h.clock.advance_ms(13LL * 3600 * 1000);
-    h.key('y');
+    h.keys({'y', keyEnter});  // the box names the stale row
     download();
+    EXPECT_TRUE(anyscreen("Not sent (1):"));
     EXPECT_EQ(putevents(), std::vector<std::string>{
                                "PUTEVENT slot=0 mode=4 days=------- time=09:00 ON house=D units=2 level=0"});
     EXPECT_EQ(std::string(today_text.begin(), today_text.begin() + 5), "12/11");
@@ -482,7 +486,7 @@ TEST_F(DownloadFlow, RoundTripGivesTheClockFormRows) {
                eventrow("SMTWRFS", "10", "05", "PM", "OFF", '*', " K", "Random"),
                eventrow("12/10++", "12", "00", "AM", "100", 'P', "               Y"),
                eventrow("12/09  ", "08", "00", "AM", "ON ", 'D', "Y")});
-    h.key('y');
+    h.keys({'y', keyEnter});  // the box names the frozen and the stale row
     download();
     ASSERT_EQ(events_changed, 0);
 

@@ -22,6 +22,11 @@ keys y
 wait_file "$work/sim.log" "PUTEVENT slot=$((expected - 1)) "
 wait_gone "Downloading to Interface..."
 wait_gone "Transfer Error"
+# The rows left out are named, and what the interface holds.
+wait_screen "$expected events sent; the interface holds $expected now."
+shows ": frozen" || { fail "the frozen row is not named"; show_screen; }
+keys Enter
+wait_gone "Not sent ("
 wait_eq "events in the simulator" "$expected" sim_slots
 grep -q "SETBASE house=A" "$work/sim.log" || fail "base house code not sent"
 grep -q "PUTEVENT slot=0 mode=8 days=-MTWRF- time=06:30 ON house=A units=4,5" "$work/sim.log" ||
@@ -54,6 +59,8 @@ wait_screen "Transfer Changes to Interface?"
 keys y
 wait_screen "Proceed with Download?"
 keys y
+wait_screen "Not sent ("
+keys Enter
 [ "$(wait_exit)" = 0 ] || fail "exit status"
 wait_file "$work/sim.log" "PUTEVENT slot=$((expected - 2)) "
 [ "$(events_in "$dir/VNTRL.TIM")" = "$expected" ] || fail "saved events: $(events_in "$dir/VNTRL.TIM")"
