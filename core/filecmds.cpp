@@ -70,7 +70,11 @@ bool keep_hold(const std::string& path, std::optional<platform::FileIdentity> id
 bool timer_file_changed_on_disk(std::string_view stem) {
     if (!valid_timer_stem(stem)) return false;
     const std::string path = timer_file_path(stem);
-    return path == knownFile.path && platform::file_identity(path) != knownFile.identity;
+    if (path != knownFile.path) return false;
+    // Only a file holds anything to lose: a name removed since, or a directory or
+    // device put there, is no one's saved work.
+    const std::optional<platform::FileIdentity> now = platform::file_identity(path);
+    return now && now->regular && now != knownFile.identity;
 }
 
 void forget_timer_file() {

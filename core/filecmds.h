@@ -29,8 +29,9 @@ void file_load();
 // File Exit goes back to the main screen.
 bool file_save();
 
-// Whether the stem's timer file is the one this run last loaded or saved and is no
-// longer as it left it (replaced, written, removed or created by someone else).
+// Whether the stem's timer file is the one this run last loaded or saved and a regular
+// file is there now that this run did not leave there (replaced, written, or created
+// where there was none).
 bool timer_file_changed_on_disk(std::string_view stem);
 // Lets go of the timer file this run holds and forgets its state.
 void forget_timer_file();

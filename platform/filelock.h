@@ -18,6 +18,7 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0;
+    bool regular = false;  // a regular file, not a directory, device or FIFO
     bool operator==(const FileIdentity&) const = default;
 };
 

@@ -642,6 +642,7 @@ TEST_F(MainScreen, ASaveAsksBeforeReplacingAFileChangedOnDisk) {
         const char* name;
         bool existedAtLoad;
         void (*change)(const std::string& path, const std::string& bytes);  // null: nobody else wrote
+        bool asks = true;
     };
     const Case cases[] = {
         {"replaced by a save of another copy", true,
@@ -652,7 +653,9 @@ TEST_F(MainScreen, ASaveAsksBeforeReplacingAFileChangedOnDisk) {
         {"written in place", true, [](const std::string& path, const std::string& bytes) { write_bytes(path, bytes); }},
         {"created since a load found none", false,
          [](const std::string& path, const std::string& bytes) { write_bytes(path, bytes); }},
-        {"nobody else wrote", true, nullptr},
+        {"removed since: nothing there to lose", true,
+         [](const std::string& path, const std::string&) { std::filesystem::remove(path); }, false},
+        {"nobody else wrote", true, nullptr, false},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(dir.file("VNTRL.TIM"));
@@ -661,7 +664,8 @@ TEST_F(MainScreen, ASaveAsksBeforeReplacingAFileChangedOnDisk) {
         timer_file_first_time = true;
         file_load();
         if (c.change) c.change(dir.file("VNTRL.TIM"), theirs);
-        const std::string before = read_bytes(dir.file("VNTRL.TIM"));
+        const std::string before =
+            std::filesystem::exists(dir.file("VNTRL.TIM")) ? read_bytes(dir.file("VNTRL.TIM")) : "";
         set_units({unit_row('B', " 2", "mine")});
         file_changed = 1;
 
@@ -671,7 +675,7 @@ TEST_F(MainScreen, ASaveAsksBeforeReplacingAFileChangedOnDisk) {
             if (k == keyF9) snapshots->push_back(snapshotScreen->dump());
             return k == keyF9 ? 0 : k;
         };
-        if (c.change) {
+        if (c.asks) {
             // The name, a look at the question, and Enter: No.
             h.keys({keyEnter, keyF9, keyEnter});
             EXPECT_FALSE(file_save()) << c.name;
