@@ -65,7 +65,7 @@ int interface_failure(std::ostream& err, std::string_view during) {
 }
 
 int save_config_file(std::ostream& err) {
-    const ConfigStatus s = write_config_file(config_path(), config);
+    const ConfigStatus s = write_config_merged(config_path());
     if (s == ConfigStatus::ok) return batchOk;
     err << "vantorel: " << config_path() << ": " << config_status_text(s) << '\n';
     return batchFileError;
@@ -337,6 +337,7 @@ int prepare(const CommandLine& line, std::string_view argv0, std::ostream& err) 
         return batchFileError;
     }
     config = loaded;
+    config_as_read = loaded;
     apply_config();
     // Run from cron on a change-over day, nobody is there to answer the question of
     // Time Set: the system's zone rules answer it.

@@ -57,6 +57,20 @@ static_assert(layout_tiles_record(), "configuration fields must tile the 295-byt
 static_assert(cfg::latitude.offset + LocationDataSize == cfg::daylightSaving.offset + 1u,
               "the location data is fields 245..257");
 
+// The fields a merge takes whole. The last-download record is one fact (which file went
+// to the interface, when, how many events, by whom): mixing its fields from two runs
+// would describe a download nobody made.
+constexpr Span lastDownloadRecord{cfg::lastDownloadDate.offset,
+                                  cfg::lastEventCount.offset + 1 - cfg::lastDownloadDate.offset};
+
+bool same_bytes(const ConfigRecord& a, const ConfigRecord& b, Span s) {
+    return std::equal(a.bytes.begin() + s.offset, a.bytes.begin() + s.offset + s.size, b.bytes.begin() + s.offset);
+}
+
+void take_span(ConfigRecord& to, const ConfigRecord& from, Span s) {
+    std::copy_n(from.bytes.begin() + s.offset, s.size, to.bytes.begin() + s.offset);
+}
+
 std::string config_path() {
     return platform::resolve_name_nocase(platform::program_dir(), std::string(configFileName));
 }
@@ -64,6 +78,7 @@ std::string config_path() {
 }  // namespace
 
 ConfigRecord config = default_config(CalendarDate{});
+ConfigRecord config_as_read = config;
 int event_description_width = 18;
 int event_location_width = 17;
 
@@ -195,6 +210,50 @@ ConfigStatus write_config_file(const std::string& path, const ConfigRecord& reco
     return stage == platform::WriteStage::create ? ConfigStatus::createError : ConfigStatus::writeError;
 }
 
+ConfigRecord merge_config(const ConfigRecord& ours, const ConfigRecord& base, const ConfigRecord& disk) {
+    ConfigRecord merged = ours;
+    for (const Span& s : layout) {
+        if (s.offset >= lastDownloadRecord.offset && s.offset < lastDownloadRecord.offset + lastDownloadRecord.size)
+            continue;
+        if (same_bytes(ours, base, s)) take_span(merged, disk, s);
+    }
+    if (same_bytes(ours, base, lastDownloadRecord)) take_span(merged, disk, lastDownloadRecord);
+    return merged;
+}
+
+bool rebase_config_on_disk(const std::string& path) {
+    ConfigRecord disk;
+    if (read_config_file(path, disk) != ConfigStatus::ok) return false;
+    if (disk.bytes == config_as_read.bytes) return false;
+    config = merge_config(config, config_as_read, disk);
+    config_as_read = disk;
+    return true;
+}
+
+ConfigStatus write_config_merged(const std::string& path) {
+    rebase_config_on_disk(path);
+    const ConfigStatus status = write_config_file(path, config);
+    if (status == ConfigStatus::ok) config_as_read = config;
+    return status;
+}
+
+bool take_config_from_disk() { return rebase_config_on_disk(config_path()); }
+
+void keep_last_download_record() {
+    if (same_bytes(config, config_as_read, lastDownloadRecord)) return;
+    const std::string path = config_path();
+    // Only a file that is there: the first one is made at File Exit, with the settings.
+    ConfigRecord disk;
+    if (read_config_file(path, disk) != ConfigStatus::ok) return;
+    if (disk.bytes != config_as_read.bytes) {
+        config = merge_config(config, config_as_read, disk);
+        config_as_read = disk;
+    }
+    ConfigRecord out = disk;
+    take_span(out, config, lastDownloadRecord);
+    if (write_config_file(path, out) == ConfigStatus::ok) config_as_read = out;
+}
+
 std::string current_file_stem() {
     std::string_view s = config.get(cfg::fileName);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -246,6 +305,7 @@ ConfigStatus load_config() {
         return status;
     }
     config = loaded;
+    config_as_read = loaded;
     apply_config();
     return status;
 }
@@ -253,7 +313,7 @@ ConfigStatus load_config() {
 ConfigStatus save_config() {
     core_waitmsg("Saving Configuration...");
     store_run_state();
-    const ConfigStatus status = write_config_file(config_path(), config);
+    const ConfigStatus status = write_config_merged(config_path());
     core_waitclose();
     if (status != ConfigStatus::ok) fatalerror(config_status_text(status), 0);
     return status;

@@ -111,11 +111,35 @@ ConfigStatus parse_config_bytes(std::string_view bytes, ConfigRecord& out);
 // Writes the record without ever truncating the old file first.
 ConfigStatus write_config_file(const std::string& path, const ConfigRecord& record);
 
+// ---- sharing VNTRL.CFG with a batch run or a second copy ----
+// The record as this run read it (the defaults when there was no file), moved on to what
+// is on disk at every merge: a field that still equals it was not changed by this run.
+// Whoever reads the record at start sets it.
+extern ConfigRecord config_as_read;
+// The record to store: this run's fields where it changed them (ours differs from base),
+// the file's elsewhere. The last-download record (260..278) is taken whole from one side.
+ConfigRecord merge_config(const ConfigRecord& ours, const ConfigRecord& base, const ConfigRecord& disk);
+// Takes into config what the file on disk changed in fields this run did not change,
+// and makes the file the new base. False when the file could not be read or had not
+// changed since it was last read or written.
+bool rebase_config_on_disk(const std::string& path);
+// Writes config after taking in the file's own changes (config holds the result). A
+// file that cannot be read as a configuration is simply replaced.
+ConfigStatus write_config_merged(const std::string& path);
+
+// The same for VNTRL.CFG in the program directory (File Info shows the file's record).
+bool take_config_from_disk();
+// Stores this run's last-download record in VNTRL.CFG at once, the rest of the file as
+// it is: a batch download made later then replaces it, and one made earlier is
+// replaced by it, so the file names the programme the interface really holds. Quiet: a
+// failure leaves the record for File Exit, which reports.
+void keep_last_download_record();
+
 // Start-up: read or default VNTRL.CFG in the program directory, then apply it. A bad
 // file is a fatal error; the status comes back only while fatalenabled is 0, and then
 // nothing has been applied.
 ConfigStatus load_config();
-// File Exit: store VNTRL.CFG. A failure is fatal (status returned while fatalenabled 0).
+// File Exit: store VNTRL.CFG, merged with the file's own changes. A failure is fatal (status returned while fatalenabled 0).
 ConfigStatus save_config();
 
 // Hands the record's settings to the subsystems that run on them: linkPort and linkIrq

@@ -1,9 +1,11 @@
 #include "core/cp290setup.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/config.h"
 #include "core/records.h"
+#include "core/transfercmds.h"
 #include "cp290/download.h"
 #include "cp290/link.h"
 #include "dialogs/message.h"
@@ -143,7 +145,7 @@ void setclock() {
     if (!linktransferring()) return;
 
     waiting(SettingTime, [&] { sendclock(day, hour, minute); });
-    if (linkstatus < 0) showmsg(TransferError, Palette[roleErrors]);
+    if (linkstatus < 0) showmsg(link_error_text(TransferError), Palette[roleErrors]);
 }
 
 void setbase() {
@@ -160,7 +162,8 @@ void setbase() {
 
     bool sent = false;
     waiting(SettingBase, [&] { sent = sendbase(letter); });
-    if (!sent) showmsg(TransferError, Palette[roleErrors]);
+    keep_last_download_record();
+    if (!sent) showmsg(link_error_text(TransferError), Palette[roleErrors]);
 }
 
 void testinterface() {
@@ -183,7 +186,7 @@ void testinterface() {
 
     InterfaceClock interface{std::int16_t(weekday), mainclock.hour, mainclock.minute, base};
     if (!readinterface(interface)) {
-        wfield(" Transfer Error ", 1, 4, 0, fieldCentre, Palette[roleErrors]);
+        wfield(" " + std::string(link_error_text("Transfer Error")) + " ", 1, 4, 0, fieldCentre, Palette[roleErrors]);
     } else {
         const std::array<char, 8> t = clock12(interface.hour, interface.minute);
         wputs("Interface Base: ", 4, 4, 0, label);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "core/config.h"
@@ -10,9 +11,11 @@
 #include "core/timerfile.h"
 #include "dialogs/filepicker.h"
 #include "dialogs/message.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "tui/form.h"
 #include "tui/input.h"
+#include "tui/screen.h"
 
 bool timer_file_first_time = true;
 
@@ -35,7 +38,49 @@ std::string_view stem_of(std::string_view path) {
     return trim(path);
 }
 
+// The timer file as this run last read or wrote it. Another file found there at save
+// time was put there by someone else (a second copy, a batch upload) since.
+struct KnownTimerFile {
+    std::string path;  // empty: none yet
+    std::optional<platform::FileIdentity> identity;  // nullopt: there was no file
+};
+KnownTimerFile knownFile;
+
+// This run's hold on the timer file it has open: another copy that opens the same file
+// sees it and says so.
+platform::SharedFileLock openHold;
+
+// Beside the timer file, hidden, and never the timer file itself: a save replaces the
+// timer file by a rename, which would take a lock on it away with the old file.
+std::string lock_path_of(const std::string& path) {
+    const std::string dir = platform::dir_of(path);
+    return dir + "." + path.substr(dir.size()) + ".lck";
+}
+
+// Notes the file as read or written and holds it; true when another copy holds it too.
+bool keep_hold(const std::string& path, std::optional<platform::FileIdentity> identity) {
+    knownFile = {path, identity};
+    openHold = platform::SharedFileLock();
+    openHold = platform::SharedFileLock(lock_path_of(path));
+    return openHold.others() || openHold.refused();
+}
+
 }  // namespace
+
+bool timer_file_changed_on_disk(std::string_view stem) {
+    if (!valid_timer_stem(stem)) return false;
+    const std::string path = timer_file_path(stem);
+    if (path != knownFile.path) return false;
+    // Only a file holds anything to lose: a name removed since, or a directory or
+    // device put there, is no one's saved work.
+    const std::optional<platform::FileIdentity> now = platform::file_identity(path);
+    return now && now->regular && now != knownFile.identity;
+}
+
+void forget_timer_file() {
+    knownFile = {};
+    openHold = platform::SharedFileLock();
+}
 
 bool choose_timer_file(std::string_view prompt, bool loading) {
     const bool first = timer_file_first_time;
@@ -85,7 +130,13 @@ void file_load() {
     const bool chosen = choose_timer_file(loadPrompt, true);
     timer_file_first_time = false;
     if (!chosen) return;
-    load_timer_file(current_file_stem());
+    const std::string stem = current_file_stem();
+    // Taken before the file is read: a change made while it is read then shows at the
+    // next save, rather than passing unnoticed.
+    const std::string path = valid_timer_stem(stem) ? timer_file_path(stem) : std::string();
+    const std::optional<platform::FileIdentity> identity = platform::file_identity(path);
+    load_timer_file(stem);
+    if (!path.empty() && keep_hold(path, identity)) showmsg(openElsewhereNote, Palette[roleMessages]);
     redraw = 1;
 }
 
@@ -93,11 +144,23 @@ bool file_save() {
     if (!choose_timer_file(savePrompt, false)) return false;
     // The tables hold nothing of a file refused as invalid: writing them over it would
     // lose what it holds, so that takes a deliberate Yes.
-    if (timer_file_refused(current_file_stem()) && !askyesno(replaceInvalidQuestion, 0, 0)) {
+    const std::string stem = current_file_stem();
+    const bool refused = timer_file_refused(stem);
+    if (refused && !askyesno(replaceInvalidQuestion, 0, 0)) {
         lastkey = keyEsc;
         return false;
     }
-    const bool saved = save_timer_file(current_file_stem());
+    // Another copy or a batch run wrote the file since this run read or saved it:
+    // replacing it unasked would throw that work away.
+    if (!refused && timer_file_changed_on_disk(stem) && !askyesno(replaceChangedQuestion, 0, 0)) {
+        lastkey = keyEsc;
+        return false;
+    }
+    const bool saved = save_timer_file(stem);
+    if (saved) {
+        const std::string path = timer_file_path(stem);
+        keep_hold(path, platform::file_identity(path));
+    }
     redraw = 1;
     return saved;
 }

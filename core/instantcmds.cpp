@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/fieldrules.h"
+#include "core/transfercmds.h"
 #include "cp290/download.h"
 #include "cp290/instant.h"
 #include "cp290/link.h"
@@ -76,7 +77,7 @@ void instant(char command) {
         const bool sent = sendinstant(function, level, house, units);
         wnclose(wait, before);
         if (!sent) {
-            showmsg(TransferError, Palette[roleErrors]);
+            showmsg(link_error_text(TransferError), Palette[roleErrors]);
             return;
         }
     }

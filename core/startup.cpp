@@ -172,7 +172,7 @@ namespace {
 ConfigStatus write_configuration() {
     core_waitmsg("Saving Configuration...");
     store_run_state();
-    const ConfigStatus saved = write_config_file(config_file_path(), config);
+    const ConfigStatus saved = write_config_merged(config_file_path());
     core_waitclose();
     // Losing the settings is no reason to lose the tables as well: say so, and go on.
     if (saved != ConfigStatus::ok) showmsg(config_status_text(saved), Palette[roleErrors]);
@@ -230,7 +230,7 @@ std::string keep_before_ending(const std::string& why) {
     platform::set_device_error_hook(nullptr);
     std::string said;
     store_run_state();
-    if (configurationLoaded && write_config_file(config_file_path(), config) != ConfigStatus::ok)
+    if (configurationLoaded && write_config_merged(config_file_path()) != ConfigStatus::ok)
         said += "vantorel: the configuration could not be written to " + config_file_path() + "\n";
     if (file_changed) {
         const std::string path = recovery_file_path(current_file_stem());

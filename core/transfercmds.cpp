@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/records.h"
 #include "cp290/download.h"
 #include "cp290/link.h"
+#include "cp290/serial.h"
 #include "cp290/upload.h"
 #include "dialogs/message.h"
 #include "tui/input.h"
@@ -101,6 +103,10 @@ void downloadreport(const DownloadResult& result) {
 
 }  // namespace
 
+std::string_view link_error_text(std::string_view usual) {
+    return serlasterror() == EBUSY ? PortInUse : usual;
+}
+
 void download() {
     if (!askyesno(DownloadQuestion, 1, 0)) return;
     if (!linktransferring()) return;
@@ -110,9 +116,10 @@ void download() {
     hooks.basesent = refreshclock;
     hooks.progress = [](int percent) { waitmsg(percent); };
     const DownloadResult result = downloadevents(hooks);
+    keep_last_download_record();
     wnclose(wait, before);
     if (!result.opened) {
-        if (linkstatus < 0) showmsg(TransferError, Palette[roleErrors]);
+        if (linkstatus < 0) showmsg(link_error_text(TransferError), Palette[roleErrors]);
         return;
     }
     downloadreport(result);
@@ -123,8 +130,9 @@ void upload() {
     Window* const before = currentWindow;
     Window* const wait = waitmsg(-1, UploadWait);
     const bool ok = uploadevents();
+    keep_last_download_record();
     wnclose(wait, before);
-    if (!ok) showmsg(UploadError, Palette[roleErrors]);
+    if (!ok) showmsg(link_error_text(UploadError), Palette[roleErrors]);
 }
 
 void lastdownloadinfo() {
@@ -133,7 +141,12 @@ void lastdownloadinfo() {
     if (!box) return;
     setcursor(0, 0);
 
-    if (config.get(cfg::lastDownloadFile).substr(0, 1) == " ") config.set(cfg::lastDownloadFile, NoFileName);
+    // A batch run may have downloaded since this run read the file.
+    take_config_from_disk();
+    // Showing " -None- " is no download of this run's: the mark goes into the record as
+    // read too, so that a batch download recorded later still wins at File Exit.
+    for (ConfigRecord* r : {&config, &config_as_read})
+        if (r->get(cfg::lastDownloadFile).substr(0, 1) == " ") r->set(cfg::lastDownloadFile, NoFileName);
 
     std::array<char, 4> count{};
     const std::string_view n = numtostr(config.get(cfg::lastEventCount), 3, NumBlankZeros);

@@ -133,6 +133,61 @@ TEST_F(BatchLine, DownloadRecordsTheFlagTheZoneGivesThatDay) {
     }
 }
 
+// The full-screen program and a cron run share VNTRL.CFG (one process plays both here,
+// so the program's record is put aside while the batch command runs). Whichever
+// download came last is what the file says at the end, and the program's own settings
+// survive too.
+TEST_F(BatchLine, ADownloadMadeWhileTheProgramRunsSurvivesItsExit) {
+    at_noon(2026, 12, 12);
+    struct Case {
+        const char* name;
+        bool programDownloadsFirst, programDownloadsAfter, fileInfo;
+        char batchMode;  // what the file says at the end
+    };
+    const Case cases[] = {
+        {"only the batch run downloads", false, false, false, 'Y'},
+        {"only the batch run downloads, File Info looked", false, false, true, 'Y'},
+        {"the program, then the batch run", true, false, false, 'Y'},
+        {"the batch run, then the program", false, true, false, 'N'},
+    };
+    for (const Case& c : cases) {
+        write_config(2100, 5100, -360, "VNTRL");
+        ASSERT_EQ(load_config(), ConfigStatus::ok) << c.name;
+        config.set(cfg::dateOrder, 'D');
+        const auto program_downloads = [] {
+            config.set(cfg::lastDownloadFile, "HOUSE");
+            config.set(cfg::lastBatchMode, 'N');
+            config.set(cfg::lastEventCount, 3);
+            keep_last_download_record();
+        };
+        if (c.programDownloadsFirst) program_downloads();
+        ConfigRecord program = config, programRead = config_as_read;
+
+        EXPECT_EQ(run({"--download"}), batchOk) << c.name << err;
+        config = program;
+        config_as_read = programRead;
+        if (c.fileInfo) {
+            EXPECT_TRUE(take_config_from_disk()) << c.name;
+            EXPECT_EQ(char(config.get(cfg::lastBatchMode)), 'Y') << c.name;
+            EXPECT_EQ(char(config.get(cfg::dateOrder)), 'D') << c.name;
+        }
+        if (c.programDownloadsAfter) program_downloads();
+
+        ASSERT_EQ(save_config(), ConfigStatus::ok) << c.name;
+        const ConfigRecord saved = saved_config();
+        EXPECT_EQ(char(saved.get(cfg::lastBatchMode)), c.batchMode) << c.name;
+        if (c.batchMode == 'Y') {
+            EXPECT_EQ(saved.get(cfg::lastDownloadFile), "VNTRL   ") << c.name;
+            EXPECT_EQ(saved.get(cfg::lastDownloadDate), (CalendarDate{20, 26, 12, 12})) << c.name;
+            EXPECT_GT(saved.get(cfg::lastEventCount), 0) << c.name;
+        } else {
+            EXPECT_EQ(saved.get(cfg::lastDownloadFile), "HOUSE   ") << c.name;
+            EXPECT_EQ(saved.get(cfg::lastEventCount), 3) << c.name;
+        }
+        EXPECT_EQ(char(saved.get(cfg::dateOrder)), 'D') << c.name;
+    }
+}
+
 TEST_F(BatchLine, DownloadSendsWhatTheScheduleShowsAndVerifyReadsItBack) {
     at_noon(2026, 6, 21);
     EXPECT_EQ(run({"--schedule"}), batchOk);

@@ -164,6 +164,70 @@ TEST_F(Config, SaveStoresThePaneFlags) {
     EXPECT_EQ(active_view, 'e');
 }
 
+// A batch run or a second copy writes VNTRL.CFG while this run has it in memory: each
+// field this run changed is its own, every other field is the file's, and the
+// last-download record comes whole from one side.
+TEST_F(Config, SavingMergesWithWhatTheFileGainedMeanwhile) {
+    ConfigRecord base = default_config(CalendarDate{20, 26, 12, 10});
+    base.set(cfg::daylightSaving, 'N');
+    // What a batch download does to the file (and a second copy's new latitude).
+    ConfigRecord batch = base;
+    batch.set(cfg::latitude, 3000);
+    batch.set(cfg::lastDownloadDate, CalendarDate{20, 26, 12, 11});
+    batch.set(cfg::lastDownloadFile, "NIGHT");
+    batch.set(cfg::lastBatchMode, 'Y');
+    batch.set(cfg::lastEventCount, 42);
+    batch.set(cfg::daylightSaving, 'Y');
+    struct Case {
+        const char* name;
+        void (*change)(ConfigRecord&);  // what this run changed
+        char dateOrder, daylightSaving, batchMode;
+        int events;
+        const char* lastFile;
+        int latitude;
+    };
+    const Case cases[] = {
+        {"this run changed nothing", [](ConfigRecord&) {}, 'M', 'Y', 'Y', 42, "NIGHT   ", 3000},
+        {"a setting of its own", [](ConfigRecord& c) { c.set(cfg::dateOrder, 'D'); }, 'D', 'Y', 'Y', 42, "NIGHT   ",
+         3000},
+        {"a field both changed", [](ConfigRecord& c) { c.set(cfg::latitude, 2500); }, 'M', 'Y', 'Y', 42, "NIGHT   ",
+         2500},
+        {"a download of its own",
+         [](ConfigRecord& c) {
+             c.set(cfg::lastDownloadFile, "HOUSE");
+             c.set(cfg::lastEventCount, 7);
+         },
+         'M', 'Y', 'N', 7, "HOUSE   ", 3000},
+    };
+    for (const Case& c : cases) {
+        ConfigRecord ours = base;
+        c.change(ours);
+        const ConfigRecord merged = merge_config(ours, base, batch);
+        EXPECT_EQ(char(merged.get(cfg::dateOrder)), c.dateOrder) << c.name;
+        EXPECT_EQ(char(merged.get(cfg::daylightSaving)), c.daylightSaving) << c.name;
+        EXPECT_EQ(char(merged.get(cfg::lastBatchMode)), c.batchMode) << c.name;
+        EXPECT_EQ(merged.get(cfg::lastEventCount), c.events) << c.name;
+        EXPECT_EQ(merged.get(cfg::lastDownloadFile), c.lastFile) << c.name;
+        EXPECT_EQ(merged.get(cfg::latitude), c.latitude) << c.name;
+    }
+
+    // Through the file: load, a batch run writes, this run changes a setting and saves.
+    write_bytes(path(), bytes_of(base));
+    ASSERT_EQ(load_config(), ConfigStatus::ok);
+    write_bytes(path(), bytes_of(batch));
+    config.set(cfg::dateOrder, 'Y');
+    ASSERT_EQ(save_config(), ConfigStatus::ok);
+    ConfigRecord saved;
+    ASSERT_EQ(read_config_file(path(), saved), ConfigStatus::ok);
+    EXPECT_EQ(char(saved.get(cfg::dateOrder)), 'Y');
+    EXPECT_EQ(char(saved.get(cfg::lastBatchMode)), 'Y');
+    EXPECT_EQ(saved.get(cfg::lastEventCount), 42);
+    EXPECT_EQ(saved.bytes, config.bytes) << "the record in memory is what was written";
+    // A second save with nothing new on disk writes the same again.
+    ASSERT_EQ(save_config(), ConfigStatus::ok);
+    EXPECT_EQ(read_bytes(path()), bytes_of(saved));
+}
+
 TEST_F(Config, FailedSavesAreFatalAndKeepTheOldFile) {
     const std::string old = with_version(222);
     write_bytes(path(), old);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/filecmds.h"
 #include "core/messages.h"
 #include "core/records.h"
 #include "dialogs/fatal.h"
@@ -147,6 +148,8 @@ protected:
         file_changed = events_changed = zoomed = redraw = transfer_mode = 0;
         active_view = 'u';
         config = default_config(CalendarDate{20, 26, 12, 10});
+        config_as_read = config;
+        forget_timer_file();
     }
     void TearDown() override {
         reset_core_messages();

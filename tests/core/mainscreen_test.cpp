@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "cp290/clockset.h"
 #include "cp290/serial.h"
+#include "platform/filelock.h"
 #include "support/headless.h"
 #include "tui/form.h"
 #include "tui/input.h"
@@ -631,6 +632,106 @@ TEST_F(MainScreen, AnInvalidFileIsNotReplacedUnasked) {
     EXPECT_TRUE(file_save());
     EXPECT_EQ(read_bytes(dir.file("VNTRL.TIM")), str(unit_table[0]));
     EXPECT_EQ(wncount(), 0);
+}
+
+// Two copies on one directory: a save over a file someone else wrote since this copy
+// loaded or saved it asks first (No first, so Enter keeps the other copy's file).
+TEST_F(MainScreen, ASaveAsksBeforeReplacingAFileChangedOnDisk) {
+    const std::string theirs = str(unit_row('C', " 3", "theirs")) + str(unit_row('C', " 4", "theirs"));
+    struct Case {
+        const char* name;
+        bool existedAtLoad;
+        void (*change)(const std::string& path, const std::string& bytes);  // null: nobody else wrote
+        bool asks = true;
+    };
+    const Case cases[] = {
+        {"replaced by a save of another copy", true,
+         [](const std::string& path, const std::string& bytes) {
+             write_bytes(path + ".new", bytes);
+             std::filesystem::rename(path + ".new", path);
+         }},
+        {"written in place", true, [](const std::string& path, const std::string& bytes) { write_bytes(path, bytes); }},
+        {"created since a load found none", false,
+         [](const std::string& path, const std::string& bytes) { write_bytes(path, bytes); }},
+        {"removed since: nothing there to lose", true,
+         [](const std::string& path, const std::string&) { std::filesystem::remove(path); }, false},
+        {"nobody else wrote", true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.file("VNTRL.TIM"));
+        if (c.existedAtLoad) write_timer("VNTRL", {unit_row('A', " 1", "loaded")});
+        config.set(cfg::fileName, "VNTRL");
+        timer_file_first_time = true;
+        file_load();
+        if (c.change) c.change(dir.file("VNTRL.TIM"), theirs);
+        const std::string before =
+            std::filesystem::exists(dir.file("VNTRL.TIM")) ? read_bytes(dir.file("VNTRL.TIM")) : "";
+        set_units({unit_row('B', " 2", "mine")});
+        file_changed = 1;
+
+        std::vector<std::string> shots;
+        snapshot_into(shots, h);
+        keyhook = [](KeyCode k) -> KeyCode {
+            if (k == keyF9) snapshots->push_back(snapshotScreen->dump());
+            return k == keyF9 ? 0 : k;
+        };
+        if (c.asks) {
+            // The name, a look at the question, and Enter: No.
+            h.keys({keyEnter, keyF9, keyEnter});
+            EXPECT_FALSE(file_save()) << c.name;
+            EXPECT_EQ(lastkey, keyEsc) << c.name;
+            EXPECT_TRUE(allRead()) << c.name;
+            ASSERT_EQ(shots.size(), 1u) << c.name;
+            EXPECT_NE(shots[0].find(replaceChangedQuestion), std::string::npos) << c.name << shots[0];
+            EXPECT_LT(shots[0].find("No"), shots[0].find("Yes")) << c.name;
+            EXPECT_EQ(read_bytes(dir.file("VNTRL.TIM")), before) << c.name;
+            EXPECT_EQ(file_changed, 1) << c.name;
+            // A deliberate Yes replaces it.
+            h.keys({keyEnter, 'y'});
+        } else {
+            h.keys({keyEnter});
+        }
+        EXPECT_TRUE(file_save()) << c.name;
+        EXPECT_TRUE(allRead()) << c.name;
+        EXPECT_EQ(read_bytes(dir.file("VNTRL.TIM")), str(unit_table[0])) << c.name;
+        // What this copy wrote is what it knows: the next save asks nothing.
+        h.keys({keyEnter});
+        EXPECT_TRUE(file_save()) << c.name;
+        EXPECT_TRUE(allRead()) << c.name;
+        keyhook = nullptr;
+    }
+}
+
+// A second copy opening the file another running copy has open says so at load; once
+// the other copy has let go, nothing is said.
+TEST_F(MainScreen, ALoadSaysWhenAnotherCopyHasTheFileOpen) {
+    write_timer("VNTRL", {unit_row('A', " 1")});
+    config.set(cfg::fileName, "VNTRL");
+    timer_file_first_time = true;
+    file_load();
+    EXPECT_TRUE(allRead()) << "no other copy: nothing to say";
+    // The other copy: this copy's hold, taken over, stands for it while this copy loads again.
+    {
+        platform::SharedFileLock other(dir.file(".VNTRL.TIM.lck"));
+        ASSERT_TRUE(other.held());
+        std::vector<std::string> shots;
+        snapshot_into(shots, h);
+        keyhook = [](KeyCode k) -> KeyCode {
+            if (k == keyF9) snapshots->push_back(snapshotScreen->dump());
+            return k == keyF9 ? 0 : k;
+        };
+        h.keys({keyF9, keyEnter});
+        timer_file_first_time = true;
+        file_load();
+        EXPECT_TRUE(allRead());
+        ASSERT_EQ(shots.size(), 1u);
+        EXPECT_NE(shots[0].find(openElsewhereNote), std::string::npos) << shots[0];
+        EXPECT_EQ(unit_cursor.count, 1) << "the file is loaded all the same";
+        keyhook = nullptr;
+    }
+    timer_file_first_time = true;
+    file_load();
+    EXPECT_TRUE(allRead()) << "the other copy ended";
 }
 
 TEST_F(MainScreen, UploadOffersToSaveAChangedFileFirst) {

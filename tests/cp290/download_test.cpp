@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
 #include "cp290/upload.h"
+#include "platform/serial_port.h"
 #include "support/headless.h"
 #include "tui/input.h"
 
@@ -271,6 +274,43 @@ TEST_F(DownloadFlow, MoreThan128EventsFillTheMemoryAndWarn) {
     EXPECT_EQ(config.get(cfg::lastEventCount), 128);
     EXPECT_EQ(events_changed, 0);
     EXPECT_TRUE(h.scriptDone());
+}
+
+// Another program (a second copy, a monitor) holding the port is no fault of the cable
+// or the interface: the full-screen commands say what the batch commands say.
+TEST_F(DownloadFlow, APortHeldByAnotherProgramIsSaidToBeInUse) {
+    struct Case {
+        const char* name;
+        int error;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"held", EBUSY, PortInUse},
+        {"missing", ENOENT, "Transfer Error..."},
+    };
+    for (const Case& c : cases) {
+        const int error = c.error;
+        platform::use_serial_opener([error](const std::string&, const platform::SerialSettings&,
+                                            int& e) -> std::unique_ptr<platform::SerialDevice> {
+            e = error;
+            return nullptr;
+        });
+        screens.clear();
+        setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")});
+        h.keys({'y', keyEnter});
+        download();
+        EXPECT_TRUE(h.scriptDone()) << c.name;
+        ASSERT_EQ(screens.size(), 2u) << c.name;
+        EXPECT_NE(screens[1].find(c.message), std::string::npos) << c.name << screens[1];
+        EXPECT_EQ(screens[1].find(c.error == EBUSY ? "Transfer Error" : PortInUse), std::string::npos) << c.name;
+
+        screens.clear();
+        h.keys({keyEnter});
+        upload();
+        EXPECT_TRUE(h.scriptDone()) << c.name;
+        ASSERT_EQ(screens.size(), 1u) << c.name;
+        EXPECT_NE(screens[0].find(c.error == EBUSY ? PortInUse : UploadError), std::string::npos) << c.name;
+    }
 }
 
 TEST_F(DownloadFlow, FailuresShowTransferErrorAndKeepEventsChanged) {

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/core_fixture.h"
 #include "core/records.h"
 #include "core/startup.h"
 #include "core/transfercmds.h"
 #include "cp290/download.h"
+#include "platform/files.h"
 #include "support/headless.h"
 #include "tui/input.h"
 
@@ -72,6 +74,43 @@ TEST(LastDownloadInfo, ShowsTheRecordedFields) {
     }
     keyhook = nullptr;
     shown = nullptr;
+}
+
+// A batch download made while the program runs is what File Info shows: the record in
+// VNTRL.CFG, not the one read at start.
+TEST(LastDownloadInfo, ShowsADownloadRecordedOnDiskMeanwhile) {
+    coretest::TempDir dir;
+    platform::set_program_dir(dir.str());
+    Headless h;
+    shown = &h;
+    keyhook = record;
+    set_today();
+    const auto write = [&](const ConfigRecord& c) {
+        coretest::write_bytes(dir.file("VNTRL.CFG"),
+                              std::string(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
+    };
+    ConfigRecord atStart = default_config(today_date);
+    atStart.set(cfg::lastDownloadFile, "HOUSE");
+    atStart.set(cfg::lastEventCount, 5);
+    write(atStart);
+    ASSERT_EQ(load_config(), ConfigStatus::ok);
+    ConfigRecord batch = atStart;
+    batch.set(cfg::lastDownloadFile, "NIGHT");
+    batch.set(cfg::lastEventCount, 42);
+    batch.set(cfg::lastBatchMode, 'Y');
+    write(batch);
+
+    rows.clear();
+    h.key('x');
+    lastdownloadinfo();
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[9].substr(24 + 19, 8), "NIGHT   ");
+    EXPECT_EQ(rows[12].substr(24 + 19, 3), "42 ");
+    EXPECT_EQ(rows[13].substr(24 + 19, 1), "Y");
+    EXPECT_TRUE(h.scriptDone());
+    keyhook = nullptr;
+    shown = nullptr;
+    platform::set_program_dir("");
 }
 
 }  // namespace

@@ -220,6 +220,48 @@ TEST_F(Report, FilePrintRefusesBeforeWritingAnything) {
     shown = nullptr;
 }
 
+// A printer file named as one of the program's own files would be replaced by the
+// report, with nothing marked changed; the file is refused and left as it was.
+TEST_F(Report, FilePrintNeverReplacesTheProgramsOwnFiles) {
+    shown = &h;
+    keyhook = record_screen;
+    const std::string house = "u-house-record\r\n";
+    for (std::string_view name : {"HOUSE.TIM", "OTHER.TIM", "HOUSE.SAV", "VNTRL.CFG", "VNTRL.HLP"})
+        write_bytes(dir.file(name), house);
+    fs::create_symlink("HOUSE.TIM", dir.file("LINKED.TXT"));
+    fs::create_hard_link(dir.file("VNTRL.CFG"), dir.file("SECOND.TXT"));
+    struct Case {
+        std::string_view port;
+        std::string_view file;  // what must stay as it was
+    };
+    const std::vector<Case> cases = {
+        {"HOUSE.TIM", "HOUSE.TIM"}, {"house.tim", "HOUSE.TIM"}, {"Other.Tim", "OTHER.TIM"},
+        {"NEW.TIM", "NEW.TIM"},     {"HOUSE.SAV", "HOUSE.SAV"}, {"vntrl.cfg", "VNTRL.CFG"},
+        {"VNTRL.HLP", "VNTRL.HLP"}, {"LINKED.TXT", "HOUSE.TIM"}, {"second.txt", "VNTRL.CFG"},
+    };
+    for (const Case& c : cases) {
+        screens.clear();
+        config.set(cfg::printerPort, c.port);
+        h.keys({'y', keyEnter});
+        print_report('P');
+        EXPECT_TRUE(h.scriptDone()) << c.port;
+        ASSERT_EQ(screens.size(), 2u) << c.port;
+        EXPECT_NE(screens.back().find(std::string(CantAccessPrinter) + ": " + std::string(c.port) +
+                                      std::string(ProgramFileReason)),
+                  std::string::npos)
+            << c.port;
+        if (c.file == "NEW.TIM") EXPECT_FALSE(fs::exists(dir.file(c.file)));
+        else EXPECT_EQ(read_bytes(dir.file(c.file)), house) << c.port;
+    }
+    // An ordinary name still prints.
+    config.set(cfg::printerPort, "REPORT.TXT");
+    h.key('y');
+    print_report('P');
+    EXPECT_NE(read_bytes(dir.file("REPORT.TXT")).find("=== UNITS ==="), std::string::npos);
+    keyhook = nullptr;
+    shown = nullptr;
+}
+
 TEST_F(Report, AFileThatFailsPartWayIsReportedAndTheOldOneKept) {
     shown = &h;
     keyhook = record_screen;
