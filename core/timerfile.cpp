@@ -14,6 +14,9 @@ namespace {
 constexpr std::string_view fileOpenError = "File Open Error";
 constexpr std::string_view invalidFile = "Invalid File";
 constexpr std::string_view convertedNote = " Version 1 File Converted to 2.0 Format ";
+// A save refused before anything was written, for a reason "File Open Error" would hide:
+// the name is there, and the user may well be able to write where it leads.
+constexpr std::string_view foreignLinkNote = "Not Saved: Link Made by Another User";
 
 // A file that loads holds at most 255 records of each kind; anything longer is refused
 // anyway, so there is no reason to read more of it than this.
@@ -124,6 +127,14 @@ TimerLoad load_timer_file(std::string_view stem) {
         return TimerLoad::openError;
     }
     const std::string path = timer_file_path(stem);
+    // A directory, FIFO or device has no length and would pass for a new, empty
+    // document: a download of that would erase the interface's programme.
+    if (platform::file_exists(path) && !platform::is_regular_file(path)) {
+        refusedFiles.insert(path);
+        core_showmsg(invalidFile, roleErrors);
+        relink_events();
+        return TimerLoad::invalid;
+    }
     const std::int64_t records = platform::file_length(path) / std::int64_t(recordSize);
     if (records == 0) {
         relink_events();
@@ -203,14 +214,21 @@ bool save_timer_file(std::string_view stem) {
     const std::string bytes = timer_file_bytes();
 
     const std::string path = valid_timer_stem(stem) ? timer_file_path(stem) : std::string();
-    const int err = path.empty() ? 0 : platform::write_file_atomic(path, bytes);
+    platform::WriteStage stage = platform::WriteStage::none;
+    const int err = path.empty() ? 0 : platform::write_file_atomic(path, bytes, &stage);
     const bool ok = !path.empty() && err == 0;
     if (ok) {
         file_changed = 0;
         refusedFiles.erase(path);
         discard_recovered_file();
+    } else if (stage == platform::WriteStage::foreignLink) {
+        core_showmsg(foreignLinkNote, roleErrors);
     } else {
-        core_showmsg(write_failure_text(fileOpenError, err), roleErrors);
+        // A directory, FIFO or device at the name is refused before anything is written.
+        const std::string why = stage == platform::WriteStage::notRegular
+                                    ? std::string(fileOpenError) + ": not a regular file"
+                                    : write_failure_text(fileOpenError, err);
+        core_showmsg(why, roleErrors);
     }
     redraw = 1;
     core_waitclose();
@@ -229,10 +247,10 @@ int save_recovery_file(std::string_view stem) {
 }
 
 std::optional<std::string> read_recovery_file(std::string_view stem) {
-    const std::string path = recovery_file_path(stem);
-    if (platform::file_length(path) < std::int64_t(recordSize)) return std::nullopt;
-    auto bytes = platform::read_file(path, maxLoadableBytes);
-    if (!bytes) return std::nullopt;
+    // Only the user's own file, named directly: one another user put in a shared
+    // directory (or a link to one) would put a stranger's events into the tables.
+    auto bytes = platform::read_own_file(recovery_file_path(stem), maxLoadableBytes);
+    if (!bytes || bytes->size() < recordSize) return std::nullopt;
     bytes->resize(bytes->size() / recordSize * recordSize);
     // Only what this program wrote is offered: whole unit and event records that fit.
     int units = 0, events = 0;

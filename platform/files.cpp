@@ -165,8 +165,13 @@ bool file_exists(const std::string& path) {
 
 bool remove_file(const std::string& path) {
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return false;
     return ::unlink(path.c_str()) == 0;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool is_directory(const std::string& path) {
@@ -174,12 +179,94 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// What was opened is what is checked: the name may have been replaced since the caller
+// looked at it. Non-blocking, so that opening a FIFO nobody writes cannot hang.
+std::optional<std::string> read_checked(const std::string& path, std::size_t max_bytes, bool own) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (own ? O_NOFOLLOW : 0));
     if (fd < 0) return std::nullopt;
-    auto out = read_fd_all(fd, max_bytes);
+    struct stat st{};
+    std::optional<std::string> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (!own || st.st_uid == ::geteuid()))
+        out = read_fd_all(fd, max_bytes);
     ::close(fd);
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) {
+    return read_checked(path, max_bytes, false);
+}
+
+std::optional<std::string> read_own_file(const std::string& path, std::size_t max_bytes) {
+    return read_checked(path, max_bytes, true);
+}
+
+namespace {
+
+// Links root made are as trusted as the system they are part of.
+bool trusted_link_owner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+// The parts of a path, in order; empty parts and "." dropped.
+std::vector<std::string> path_parts(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        at = end + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+int resolve_own_links(const std::string& path, std::string& resolved) {
+    // The parts still to walk, the next one last.
+    std::vector<std::string> todo = path_parts(path);
+    std::reverse(todo.begin(), todo.end());
+    // The part walked so far, free of links: "/..." or relative to the current directory.
+    std::string done = !path.empty() && path[0] == '/' ? "/" : "";
+    constexpr int maxLinks = 40;  // the kernel's own limit
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string part = std::move(todo.back());
+        todo.pop_back();
+        if (part == "..") {
+            // done holds no links, so going up is taking its last part off.
+            const std::string trimmed = done.size() > 1 && done.back() == '/' ? done.substr(0, done.size() - 1) : done;
+            const std::size_t slash = trimmed.rfind('/');
+            const std::string last = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+            if (trimmed.empty() || trimmed == "/" || last == "..") {
+                if (done != "/") done += "../";
+            } else {
+                done = slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
+            }
+            continue;
+        }
+        const std::string here = done + part;
+        struct stat st{};
+        if (::lstat(here.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            // What is missing is for the operation itself to find missing.
+            done = here + (todo.empty() ? "" : "/");
+            continue;
+        }
+        if (!trusted_link_owner(st.st_uid)) return EACCES;
+        if (++links > maxLinks) return ELOOP;
+        std::string target(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        const ssize_t n = ::readlink(here.c_str(), target.data(), target.size());
+        if (n <= 0) return n == 0 ? ENOENT : errno;
+        target.resize(std::size_t(n));
+        if (target[0] == '/') done = "/";
+        std::vector<std::string> more = path_parts(target);
+        todo.insert(todo.end(), more.rbegin(), more.rend());
+    }
+    resolved = done.empty() ? std::string(".") : done;
+    return 0;
 }
 
 std::optional<std::string> read_text_file(const std::string& path) {
@@ -212,6 +299,29 @@ std::string write_error_reason(int err) {
 
 namespace {
 int write_file_once(const std::string& path, std::string_view bytes, WriteStage& stage);
+
+// The file a save replaces keeps its owner, group and mode: root saving in a user's
+// directory must not leave a file the user can no longer save. A new file gets the
+// usual 0666 & umask; made by root in another user's directory, it is that user's.
+// An owner that cannot be given (an ordinary user replacing a file of someone else's
+// group) stays the user's own: the save itself is no less wanted.
+bool give(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group) == 0; }
+
+void keep_owner_and_mode(int fd, const struct stat* old, const std::string& dir) {
+    if (old) {
+        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) && !give(fd, old->st_uid, old->st_gid))
+            give(fd, uid_t(-1), old->st_gid);
+        // After the owner: giving a file away clears its set-id bits.
+        ::fchmod(fd, old->st_mode & 07777);
+        return;
+    }
+    struct stat d{};
+    if (::geteuid() == 0 && ::stat(dir.empty() ? "." : dir.c_str(), &d) == 0 && d.st_uid != 0)
+        give(fd, d.st_uid, d.st_gid);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+}
 }
 
 int write_file_atomic(const std::string& path, std::string_view bytes, WriteStage* failed_at) {
@@ -226,11 +336,18 @@ int write_file_atomic(const std::string& path, std::string_view bytes, WriteStag
 namespace {
 int write_file_once(const std::string& path, std::string_view bytes, WriteStage& stage) {
     stage = WriteStage::none;
-    // Replacing a symbolic link would cut it; write where it points instead.
-    std::string target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
+    // Replacing a symbolic link would cut it; write where it points instead, as long
+    // as the user (or root) made it.
+    std::string target;
+    if (const int err = resolve_own_links(path, target)) {
+        stage = err == EACCES ? WriteStage::foreignLink : WriteStage::create;
+        return err;
+    }
+    struct stat old{};
+    const bool replacing = ::lstat(target.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        stage = WriteStage::notRegular;
+        return S_ISDIR(old.st_mode) ? EISDIR : EEXIST;
     }
     // Renaming over a file would replace it even when it is write-protected; a file
     // the user may not write is refused here, as opening it for writing would be.
@@ -246,15 +363,7 @@ int write_file_once(const std::string& path, std::string_view bytes, WriteStage&
         stage = WriteStage::create;
         return errno ? errno : EIO;
     }
-    // Keep the permissions of the file we replace; a new file gets the usual 0666 & umask.
-    struct stat st{};
-    if (::stat(target.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
+    keep_owner_and_mode(fd, replacing ? &old : nullptr, dir_of(target));
     int err = 0;
     size_t done = 0;
     const FileSizeSignalIgnored noSizeSignal;

@@ -35,24 +35,44 @@ int report_device_error(int err, bool writing, std::uint16_t deviceWord = 0);
 // Length in bytes; 0 when the file cannot be opened (as the callers expect).
 std::int64_t file_length(const std::string& path);
 bool file_exists(const std::string& path);
-// Removes a regular file (nothing else); false when there was none or it stayed.
+// Removes the name of a regular file or of a symbolic link (the link itself, never what
+// it points to); false when there was none or it stayed.
 bool remove_file(const std::string& path);
 bool is_directory(const std::string& path);
+// Whether path names (through links) a regular file: not a directory, FIFO or device.
+bool is_regular_file(const std::string& path);
 
 // Binary read of the whole file, or of its first max_bytes; nullopt when it cannot be
-// opened or read.
+// opened or read, or is no regular file (a FIFO or a device would never end).
 std::optional<std::string> read_file(const std::string& path,
                                      std::size_t max_bytes = std::string::npos);
+// As read_file, but only for a regular file of the user's own, named directly: a link or
+// a file someone else put in a shared directory gives nullopt.
+std::optional<std::string> read_own_file(const std::string& path,
+                                         std::size_t max_bytes = std::string::npos);
 // Text-mode read: CR LF becomes LF.
 std::optional<std::string> read_text_file(const std::string& path);
 
 // Which step of write_file_atomic failed: the file may not be written or the temporary
-// file could not be created, or writing, flushing or renaming it failed.
-enum class WriteStage { none, create, write };
+// file could not be created, or writing, flushing or renaming it failed. The last two
+// are refusals before anything was written: the name is a symbolic link (or passes
+// through one) made by another user (EACCES), or it names a directory, FIFO or device
+// (EISDIR, EEXIST), which a save must never replace by a regular file.
+enum class WriteStage { none, create, write, foreignLink, notRegular };
+
+// Follows the symbolic links of path, every one of them, the way a save may: a link is
+// followed only when it belongs to the user (the effective user) or to root, as the
+// kernel's protected-symlinks rule has it. A link anyone else could plant in a shared
+// directory would otherwise steer the user's save over any file the user may write.
+// 0 and resolved = path without links (a missing last part stays as named), else
+// EACCES (a link of another user) or ELOOP.
+int resolve_own_links(const std::string& path, std::string& resolved);
 
 // Writes the bytes to a temporary file in the same directory (a file-size limit fails
 // the write instead of ending the process), checks every write, the
-// flush and the close, then renames it over path (over the target of a symbolic link).
+// flush and the close, then renames it over path (over the target of a symbolic link
+// of the user's own; see resolve_own_links). The file replaced keeps its owner, group
+// and mode; a new file that root makes in another user's directory is that user's.
 // The old file is untouched on failure. Returns 0 on success, else the errno of the
 // first failure; failed_at (when given) tells which step it was. A device error goes to
 // the critical-error handler first: Retry writes again; Ignore fails like Cancel, since

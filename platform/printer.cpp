@@ -65,10 +65,19 @@ int write_all(int fd, std::string_view bytes, bool askHandler) {
     return 0;
 }
 
-int write_device(const std::string& path, std::string_view bytes) {
+bool printer_node(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode); }
+
+int write_device(const std::string& path, std::string_view bytes, bool named) {
     // Non-blocking only for the open: a FIFO nobody reads is refused instead of hanging.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (named ? O_NOFOLLOW : 0));
     if (fd < 0) return errno;
+    // The name may have been replaced since it was chosen: a regular file put there now
+    // would be overwritten in place, a disk written to as if it were a printer.
+    struct stat st{};
+    if (named && (::fstat(fd, &st) != 0 || !printer_node(st.st_mode))) {
+        ::close(fd);
+        return EEXIST;
+    }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     int err = write_all(fd, bytes, true);
@@ -163,10 +172,21 @@ std::optional<PrintTarget> printer_target(std::string_view name) {
     if (n == "." || n == ".." || n.find('/') != std::string::npos || n.find('\0') != std::string::npos)
         return std::nullopt;
     const std::string path = resolve_name_nocase(program_dir(), n);
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || !writable(path)) return std::nullopt;
-        return PrintTarget{S_ISREG(st.st_mode) ? PrintTarget::file : PrintTarget::device, path};
+    struct stat entry{};
+    if (::lstat(path.c_str(), &entry) == 0) {
+        std::string real;
+        if (resolve_own_links(path, real) != 0) return std::nullopt;
+        struct stat st{};
+        if (::stat(real.c_str(), &st) != 0) return std::nullopt;
+        if (S_ISREG(st.st_mode)) {
+            if (!writable(real)) return std::nullopt;
+            return PrintTarget{PrintTarget::file, path};
+        }
+        // A device or FIFO standing in the shared directory itself must be the user's
+        // (or the system's); one reached through the user's own link is the user's choice.
+        const bool chosen = S_ISLNK(entry.st_mode) || entry.st_uid == ::geteuid() || entry.st_uid == 0;
+        if (!printer_node(st.st_mode) || !chosen || !writable(real)) return std::nullopt;
+        return PrintTarget{PrintTarget::device, real, true};
     }
     const std::string& dir = program_dir();
     if (!writable(dir.empty() ? std::string(".") : dir)) return std::nullopt;
@@ -176,7 +196,7 @@ std::optional<PrintTarget> printer_target(std::string_view name) {
 int print_bytes(const PrintTarget& target, std::string_view bytes) {
     switch (target.kind) {
     case PrintTarget::spooler: return run_spooler(bytes);
-    case PrintTarget::device: return write_device(target.path, bytes);
+    case PrintTarget::device: return write_device(target.path, bytes, target.named);
     case PrintTarget::file: return write_file_atomic(target.path, bytes);
     }
     return EINVAL;

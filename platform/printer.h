@@ -26,11 +26,16 @@ bool printer_ready(std::string_view name);
 struct PrintTarget {
     enum Kind { spooler, device, file } kind = spooler;
     std::string path;  // the device or file; empty for the spooler
+    // A device named in the program directory: only a character device or a FIFO is
+    // written to, and never through a link (the name was checked when it was chosen).
+    bool named = false;
 };
 
 // Where a port name prints, or nullopt when it cannot be accessed: no spooler, a name
-// that would leave the program directory, or a file or device that cannot be written.
-// Nothing is opened or created.
+// that would leave the program directory, a file or device that cannot be written, a
+// link someone other than the user (or root) made, or a name that is neither a regular
+// file nor what a printer can be: a character device or a FIFO the user (or root) put
+// there, or one the user's own link points to. Nothing is opened or created.
 std::optional<PrintTarget> printer_target(std::string_view name);
 
 // Sends the bytes to the target as one job. A file is written whole or not at all (an

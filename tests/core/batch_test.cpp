@@ -3,7 +3,10 @@
 // download, verify and exit statuses against the in-process simulator.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -214,6 +217,25 @@ TEST_F(BatchLine, DownloadSendsWhatTheScheduleShowsAndVerifyReadsItBack) {
     });
     EXPECT_EQ(run({"--download", "--verify"}), batchInterfaceError);
     EXPECT_NE(err.find("/dev/ttyS0: verify: slot 2 differs from what was sent"), std::string::npos) << err;
+}
+
+// A timer file that is a FIFO or a directory is a file error, not an empty house: the
+// interface keeps its programme and the line is never opened.
+TEST_F(BatchLine, DownloadOfAFileThatIsNoRegularFileSendsNothing) {
+    at_noon(2026, 6, 21);
+    ASSERT_EQ(run({"--download"}), batchOk) << err;
+    const int loaded = used_slots();
+    ASSERT_GT(loaded, 0);
+    const int opens = line.opens;
+    std::remove(dir.file("VNTRL.TIM").c_str());
+    ASSERT_EQ(::mkfifo(dir.file("VNTRL.TIM").c_str(), 0600), 0);
+    EXPECT_EQ(run({"--download=VNTRL"}), batchFileError);
+    EXPECT_NE(err.find("Invalid File"), std::string::npos) << err;
+    std::remove(dir.file("VNTRL.TIM").c_str());
+    std::filesystem::create_directory(dir.file("VNTRL.TIM"));
+    EXPECT_EQ(run({"--download"}), batchFileError);
+    EXPECT_EQ(line.opens, opens);
+    EXPECT_EQ(used_slots(), loaded);
 }
 
 TEST_F(BatchLine, FailuresEndWithTheirOwnStatusAndOneLine) {

@@ -927,7 +927,7 @@ TEST_F(Exit, AFailedSaveKeepsTheProgramRunning) {
     EXPECT_TRUE(allRead());
     EXPECT_EQ(file_changed, 1);
     ASSERT_FALSE(shown().empty());
-    EXPECT_EQ(shown().back().text, "File Open Error: is a directory");
+    EXPECT_EQ(shown().back().text, "File Open Error: not a regular file");
 }
 
 // ---- the whole run ----

@@ -1,7 +1,9 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/timerfile.h"
 #include "core_fixture.h"
@@ -189,6 +191,63 @@ TEST_F(TimerFile, MissingOrEmptyFileIsANewDocument) {
     write(std::string(64, 'u'));
     EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::empty);
     EXPECT_TRUE(shown().empty());
+}
+
+// A directory, FIFO or device where the timer file should be is no document: it is
+// refused as "Invalid File" (not taken for a new, empty one a download would send), and a
+// save never replaces it.
+TEST_F(TimerFile, OnlyARegularFileIsATimerFile) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"link to a fifo", [](const std::string& p) {
+             ASSERT_EQ(::mkfifo((p + ".FIFO").c_str(), 0600), 0);
+             std::filesystem::create_symlink(p + ".FIFO", p);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path());
+        std::filesystem::remove(path() + ".FIFO");
+        c.make(path());
+        set_units({unit_row('A', " 1")});
+        shown().clear();
+        EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::invalid) << c.name;
+        EXPECT_EQ(shown(), (std::vector<Shown>{{"Invalid File", roleErrors}})) << c.name;
+        EXPECT_EQ(unit_cursor.count, 0) << c.name;
+        EXPECT_TRUE(timer_file_refused("VNTRL")) << c.name;
+
+        set_units({unit_row('A', " 1")});
+        file_changed = 1;
+        EXPECT_FALSE(save_timer_file("VNTRL")) << c.name;
+        EXPECT_EQ(shown().back(), (Shown{"File Open Error: not a regular file", roleErrors})) << c.name;
+        EXPECT_EQ(file_changed, 1) << c.name;
+        EXPECT_FALSE(std::filesystem::is_regular_file(path())) << c.name;
+    }
+}
+
+// A save through a link another user planted in the shared directory is refused, says
+// why and keeps the changes; the file the link points to is untouched. Needs root to
+// give the link to another user (chown -h nobody); skipped otherwise.
+TEST_F(TimerFile, SaveRefusesALinkOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user (chown -h nobody)";
+    const std::string victim = dir.file("victim");
+    write_bytes(victim, "the user's other file");
+    std::filesystem::create_symlink(victim, path());
+    ASSERT_EQ(::lchown(path().c_str(), 65534, 65534), 0);
+    set_units({unit_row('A', " 1")});
+    file_changed = 1;
+    EXPECT_FALSE(save_timer_file("VNTRL"));
+    EXPECT_EQ(shown().back(), (Shown{"Not Saved: Link Made by Another User", roleErrors}));
+    EXPECT_EQ(file_changed, 1);
+    EXPECT_EQ(read_bytes(victim), "the user's other file");
+    EXPECT_TRUE(std::filesystem::is_symlink(path()));
+    std::filesystem::create_symlink(victim, dir.file("VNTRL.SAV"));
+    ASSERT_EQ(::lchown(dir.file("VNTRL.SAV").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(save_recovery_file("VNTRL"), EACCES) << "nor the emergency save through a planted link";
+    EXPECT_EQ(read_bytes(victim), "the user's other file");
 }
 
 TEST_F(TimerFile, EventsChangedWhenTheFileIsNotTheLastDownloaded) {
@@ -396,6 +455,31 @@ TEST_F(TimerFile, OnlyARecoveryFileThatLoadsWholeIsOffered) {
     EXPECT_EQ(recovery_file_path("*"), dir.file("VNTRL.SAV")) << "no usable stem: the default one";
     discard_recovery_file("VNTRL");
     EXPECT_FALSE(std::filesystem::exists(dir.file("VNTRL.SAV")));
+}
+
+// A recovery file is offered only when it is a regular file of the user's own, named
+// directly: a link (even to the user's own file), a FIFO, or a file someone else put
+// in a shared directory puts nobody's changes into the tables. Declining removes the
+// name, never what a link points to.
+TEST_F(TimerFile, OnlyTheUsersOwnRecoveryFileIsOffered) {
+    const std::string records = str(unit_row('A', " 1", "kept"));
+    const std::string sav = dir.file("VNTRL.SAV");
+    write_bytes(dir.file("elsewhere"), records);
+    std::filesystem::create_symlink(dir.file("elsewhere"), sav);
+    EXPECT_FALSE(read_recovery_file("VNTRL").has_value()) << "a link";
+    discard_recovery_file("VNTRL");
+    EXPECT_FALSE(std::filesystem::is_symlink(sav)) << "declining removes the link";
+    EXPECT_EQ(read_bytes(dir.file("elsewhere")), records) << "and never its target";
+
+    ASSERT_EQ(::mkfifo(sav.c_str(), 0600), 0);
+    EXPECT_FALSE(read_recovery_file("VNTRL").has_value()) << "a FIFO";
+    std::filesystem::remove(sav);
+
+    write_bytes(sav, records);
+    EXPECT_EQ(read_recovery_file("VNTRL"), records) << "the user's own";
+    if (::geteuid() != 0) return;  // a file of another user takes root to make
+    ASSERT_EQ(::chown(sav.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(read_recovery_file("VNTRL").has_value()) << "another user's";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // styles and targets, the way back, pages, the link limit, loading once, and the files
 // it cannot show.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -269,6 +270,9 @@ TEST_F(HelpTest, TheFileIsReadOnceInTextMode) {
 
 TEST_F(HelpTest, FilesItCannotShow) {
     const std::string big = write("BIG.HLP", "Big\n@NDX\n" + std::string(65519, 'x'));
+    // Only a regular file is read: a FIFO would never end, a directory holds no text.
+    ASSERT_EQ(::mkfifo((dir / "FIFO.HLP").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "DIR.HLP");
     struct Case {
         std::string path, topic;
         const char* message;
@@ -276,6 +280,8 @@ TEST_F(HelpTest, FilesItCannotShow) {
         {(dir / "NONE.HLP").string(), "NDX", "File Not Found"},
         {fixtures + "ONEBYTE.HLP", "NDX", "File Not Found"},
         {big, "NDX", "Insufficient Memory"},
+        {(dir / "FIFO.HLP").string(), "NDX", "File Not Found"},
+        {(dir / "DIR.HLP").string(), "NDX", "File Not Found"},
         {topicsFile, "XYZ", "Help Topic Not Found"},
     };
     for (const Case& c : cases) {

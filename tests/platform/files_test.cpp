@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,9 +129,165 @@ TEST_F(Files, FailedAtomicWriteLeavesTheOldFile) {
     EXPECT_EQ(stage, platform::WriteStage::create);
 
     fs::create_directory(p("D.TIM"));  // a directory cannot be replaced by a file
-    EXPECT_NE(platform::write_file_atomic(p("D.TIM"), "x", &stage), 0);
-    EXPECT_EQ(stage, platform::WriteStage::write);
+    EXPECT_EQ(platform::write_file_atomic(p("D.TIM"), "x", &stage), EISDIR);
+    EXPECT_EQ(stage, platform::WriteStage::notRegular);
     EXPECT_TRUE(fs::is_directory(p("D.TIM")));
+}
+
+// A FIFO or a device node standing where a save goes is refused, never replaced by a
+// regular file, whether it is named directly or through the user's own link.
+TEST_F(Files, SavesNeverReplaceAFifoOrADevice) {
+    ASSERT_EQ(::mkfifo(p("F.TIM").c_str(), 0600), 0);
+    fs::create_symlink(p("F.TIM"), p("LINK.TIM"));
+    std::vector<std::string> nodes = {"F.TIM", "LINK.TIM"};
+    // A character device of our own needs the right to make one (root, outside most
+    // containers' limits); the FIFO shows the rule anyway.
+    if (::mknod(p("C.TIM").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) nodes.push_back("C.TIM");
+    for (const std::string& name : nodes) {
+        platform::WriteStage stage{};
+        EXPECT_EQ(platform::write_file_atomic(p(name), "the tables", &stage), EEXIST) << name;
+        EXPECT_EQ(stage, platform::WriteStage::notRegular) << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(p("F.TIM")));
+    EXPECT_TRUE(fs::is_symlink(p("LINK.TIM")));
+    if (nodes.size() == 3) {
+        EXPECT_TRUE(fs::is_character_file(p("C.TIM")));
+    }
+    EXPECT_EQ(names().size(), nodes.size()) << "no temporary file is left";
+}
+
+// Links a save may follow are the user's own and root's; one made by anyone else, at the
+// name itself, further along its chain or as a directory on the way, is refused and
+// nothing is written. Making a link of another user takes root: the test says so and is
+// skipped otherwise.
+TEST_F(Files, SavesFollowOnlyLinksOfTheUserOrRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user (chown -h nobody)";
+    constexpr uid_t nobody = 65534;
+    put("A.CFG", "precious");
+    fs::create_directory(p("SUB"));
+    put("SUB/B.CFG", "also precious");
+    fs::create_symlink(p("A.CFG"), p("FOREIGN.CFG"));
+    fs::create_symlink(p("FOREIGN.CFG"), p("MINE.CFG"));  // mine, through a foreign one
+    fs::create_symlink(p("SUB"), p("FOREIGNDIR"));
+    fs::create_symlink(p("A.CFG"), p("ROOTS.CFG"));  // ours as root: followed
+    ASSERT_EQ(::lchown(p("FOREIGN.CFG").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::lchown(p("FOREIGNDIR").c_str(), nobody, nobody), 0);
+
+    for (const char* name : {"FOREIGN.CFG", "MINE.CFG", "FOREIGNDIR/B.CFG"}) {
+        platform::WriteStage stage{};
+        EXPECT_EQ(platform::write_file_atomic(p(name), "planted", &stage), EACCES) << name;
+        EXPECT_EQ(stage, platform::WriteStage::foreignLink) << name;
+    }
+    EXPECT_EQ(get("A.CFG"), "precious");
+    EXPECT_EQ(get("SUB/B.CFG"), "also precious");
+    EXPECT_TRUE(fs::is_symlink(p("FOREIGN.CFG")));
+    EXPECT_TRUE(fs::is_symlink(p("MINE.CFG")));
+
+    ASSERT_EQ(platform::write_file_atomic(p("ROOTS.CFG"), "saved"), 0);
+    EXPECT_EQ(get("A.CFG"), "saved");
+    EXPECT_TRUE(fs::is_symlink(p("ROOTS.CFG")));
+}
+
+// The followed links are resolved as the kernel would: relative to the link's own
+// directory, ".." after a link going up from where the link led.
+TEST_F(Files, OwnLinksResolveLikeTheKernelDoes) {
+    fs::create_directories(p("X/Y"));
+    fs::create_symlink("X/Y", p("XY"));
+    fs::create_symlink("../Z.TIM", p("X/Y/UP.TIM"));
+    fs::create_symlink(p("LOOP2"), p("LOOP1"));
+    fs::create_symlink(p("LOOP1"), p("LOOP2"));
+    struct Case {
+        std::string path, resolved;
+        int err;
+    };
+    const std::string r = root.string() + "/";
+    const Case cases[] = {
+        {r + "XY/UP.TIM", r + "X/Z.TIM", 0},
+        {r + "XY/../A.TIM", r + "X/A.TIM", 0},
+        {r + "./X//Y/./NEW.TIM", r + "X/Y/NEW.TIM", 0},
+        {r + "GONE/NEW.TIM", r + "GONE/NEW.TIM", 0},
+        {r + "LOOP1", "", ELOOP},
+    };
+    for (const Case& c : cases) {
+        std::string resolved;
+        EXPECT_EQ(platform::resolve_own_links(c.path, resolved), c.err) << c.path;
+        if (c.err == 0) {
+            EXPECT_EQ(resolved, c.resolved) << c.path;
+        }
+    }
+}
+
+// A file a save replaces keeps its owner, group and mode; root saving into a user's
+// directory leaves the user's files the user's. Needs root to own files of another user.
+TEST_F(Files, ReplacedFilesKeepTheirOwnerAndNewOnesTheDirectorysOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+    constexpr uid_t nobody = 65534;
+    constexpr gid_t nogroup = 65534;
+    put("A.TIM", "old");
+    ASSERT_EQ(::chown(p("A.TIM").c_str(), nobody, nogroup), 0);
+    ASSERT_EQ(::chmod(p("A.TIM").c_str(), 0604), 0);
+    ASSERT_EQ(::chown(root.c_str(), nobody, nogroup), 0);
+    ASSERT_EQ(platform::write_file_atomic(p("A.TIM"), "new"), 0);
+    ASSERT_EQ(platform::write_file_atomic(p("NEW.TIM"), "new"), 0);
+    for (const char* name : {"A.TIM", "NEW.TIM"}) {
+        struct stat st{};
+        ASSERT_EQ(::lstat(p(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, nobody) << name;
+        EXPECT_EQ(st.st_gid, nogroup) << name;
+    }
+    struct stat st{};
+    ::lstat(p("A.TIM").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(get("A.TIM"), "new");
+}
+
+// Reading is for regular files only: a FIFO (even one with a writer) or a directory is
+// no document, and reading one would never end or give nothing useful. read_own_file
+// takes only a regular file of the user's own, not through a link.
+TEST_F(Files, OnlyRegularFilesAreRead) {
+    put("A.TIM", "abc");
+    fs::create_symlink(p("A.TIM"), p("LINK.TIM"));
+    ASSERT_EQ(::mkfifo(p("F.TIM").c_str(), 0600), 0);
+    // A writer holds the FIFO open with bytes waiting: a read of three bytes would
+    // return them at once if FIFOs were read at all.
+    const int writer = ::open(p("F.TIM").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "abc", 3), 3);
+    fs::create_directory(p("D.TIM"));
+    struct Case {
+        const char* name;
+        bool read, readOwn;
+    };
+    const Case cases[] = {
+        {"A.TIM", true, true},
+        {"LINK.TIM", true, false},
+        {"F.TIM", false, false},
+        {"D.TIM", false, false},
+        {"NONE.TIM", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::read_file(p(c.name), 3).has_value(), c.read) << c.name;
+        EXPECT_EQ(platform::read_own_file(p(c.name), 3).has_value(), c.readOwn) << c.name;
+        EXPECT_EQ(platform::is_regular_file(p(c.name)), c.read) << c.name;
+    }
+    ::close(writer);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(p("A.TIM").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(platform::read_own_file(p("A.TIM"))) << "a file of another user";
+        EXPECT_TRUE(platform::read_file(p("A.TIM")));
+    }
+}
+
+// Removing a name takes the name only: a link goes, what it points to stays.
+TEST_F(Files, RemovingALinkKeepsItsTarget) {
+    put("A.TIM", "kept");
+    fs::create_symlink(p("A.TIM"), p("LINK.SAV"));
+    EXPECT_TRUE(platform::remove_file(p("LINK.SAV")));
+    EXPECT_FALSE(fs::is_symlink(p("LINK.SAV")));
+    EXPECT_EQ(get("A.TIM"), "kept");
+    fs::create_directory(p("D.SAV"));
+    EXPECT_FALSE(platform::remove_file(p("D.SAV")));
+    EXPECT_TRUE(fs::is_directory(p("D.SAV")));
 }
 
 // With the file-size signal at its default (as in a batch run), a save that meets the

@@ -2,8 +2,10 @@
 // first on PATH, which records its arguments and what it read; ports, devices and
 // files in the program directory; and the failures that must not pass for printed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/printer.h"
@@ -183,6 +186,64 @@ TEST_F(Printer, AFileThatFailsPartWayLeavesNothingHalfWritten) {
     int entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(prog)) ++entries;
     EXPECT_EQ(entries, 1) << "a partial file was left behind";
+}
+
+// A FIFO (a print daemon's queue) or the user's own link to one is a printer and keeps
+// working; the report goes into it, read by whoever holds the other end.
+TEST_F(Printer, AFifoOrTheUsersOwnLinkToOneIsAPrinter) {
+    ASSERT_EQ(::mkfifo((root / "queue").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((prog / "PRINTQ").c_str(), 0600), 0);
+    fs::create_symlink(root / "queue", prog / "MYQUEUE");
+    for (const char* name : {"PRINTQ", "MYQUEUE"}) {
+        const auto target = platform::printer_target(name);
+        ASSERT_TRUE(target) << name;
+        EXPECT_EQ(target->kind, PrintTarget::device) << name;
+        const int reader = ::open(target->path.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0) << name;
+        EXPECT_EQ(platform::print_bytes(*target, "page\f"), 0) << name;
+        char got[16] = {};
+        EXPECT_EQ(::read(reader, got, sizeof got), 5) << name;
+        EXPECT_EQ(std::string(got), "page\f") << name;
+        ::close(reader);
+    }
+}
+
+// A name that was a FIFO when the printer was chosen and is a regular file by the time
+// the report goes out is not written over in place: the file stays as it was.
+TEST_F(Printer, ADeviceReplacedByAFileIsNotOverwritten) {
+    ASSERT_EQ(::mkfifo((prog / "PRINTQ").c_str(), 0600), 0);
+    const auto target = platform::printer_target("PRINTQ");
+    ASSERT_TRUE(target);
+    fs::remove(prog / "PRINTQ");
+    put(prog / "PRINTQ", "somebody's precious file");
+    EXPECT_NE(platform::print_bytes(*target, "report"), 0);
+    EXPECT_EQ(get(prog / "PRINTQ"), "somebody's precious file");
+    fs::remove(prog / "PRINTQ");
+    fs::create_symlink(root / "elsewhere", prog / "PRINTQ");
+    put(root / "elsewhere", "precious too");
+    EXPECT_NE(platform::print_bytes(*target, "report"), 0);
+    EXPECT_EQ(get(root / "elsewhere"), "precious too");
+}
+
+// What another user put in the shared program directory under the printer's name (a
+// link, a FIFO) is refused like a printer that cannot be opened: the report would go
+// where that user chose. A block device is never a printer. Needs root to make names of
+// another user (chown -h nobody); skipped otherwise.
+TEST_F(Printer, NamesAnotherUserPlantedAreRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a name to another user (chown -h nobody)";
+    constexpr uid_t nobody = 65534;
+    ASSERT_EQ(::mkfifo((root / "theirs").c_str(), 0666), 0);
+    fs::create_symlink(root / "theirs", prog / "LINKQ");
+    ASSERT_EQ(::lchown((prog / "LINKQ").c_str(), nobody, nobody), 0);
+    put(root / "mine.txt", "the user's own file");
+    fs::create_symlink(root / "mine.txt", prog / "REPORT.TXT");
+    ASSERT_EQ(::lchown((prog / "REPORT.TXT").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::mkfifo((prog / "FIFOQ").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((prog / "FIFOQ").c_str(), nobody, nobody), 0);
+    std::vector<std::string> names = {"LINKQ", "REPORT.TXT", "FIFOQ"};
+    if (::mknod((prog / "DISK").c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0) names.push_back("DISK");
+    for (const std::string& name : names) EXPECT_FALSE(platform::printer_target(name)) << name;
+    EXPECT_EQ(get(root / "mine.txt"), "the user's own file");
 }
 
 }  // namespace
