@@ -352,7 +352,7 @@ void Device::commit(std::int64_t now_ms) {
         }
         for (std::uint8_t b : m.wire) {
             ++lineBytes_;
-            const std::int64_t due = lineStartMs_ + lineBytes_ * ByteTimeNumerator / ByteTimeDenominator;
+            const std::int64_t due = lineStartMs_ + line_ms(lineBytes_);
             out_.push_back({b, due});
             lineFreeMs_ = due;
         }
@@ -367,12 +367,12 @@ void Device::receive(const std::uint8_t* data, std::size_t size, std::int64_t no
         if (options_.paceInput) {
             // A byte handed over while the line is idle starts its ten bits now and is in
             // one line time later; the bytes behind it follow one line time apart.
-            if (now_ms >= inStartMs_ + inBytes_ * ByteTimeNumerator / ByteTimeDenominator) {
+            if (now_ms >= inStartMs_ + line_ms(inBytes_)) {
                 inStartMs_ = now_ms;
                 inBytes_ = 0;
             }
             ++inBytes_;
-            t = inStartMs_ + inBytes_ * ByteTimeNumerator / ByteTimeDenominator;
+            t = inStartMs_ + line_ms(inBytes_);
         }
         byte_in(data[i], t);
     }

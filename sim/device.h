@@ -48,6 +48,11 @@ struct Outgoing {
 
 inline constexpr int ByteTimeNumerator = 50;  // 600 baud, 10 bits a byte: 50/3 ms
 inline constexpr int ByteTimeDenominator = 3;
+// The time n bytes take on the line, in whole ms rounded up: a byte is not there
+// before its last bit is.
+constexpr std::int64_t line_ms(std::int64_t bytes) {
+    return (bytes * ByteTimeNumerator + ByteTimeDenominator - 1) / ByteTimeDenominator;
+}
 
 // The shortest run of 0xFF the device takes as the start of a command. Real boxes work
 // with clients that send five (after other filler bytes); the program sends sixteen.

@@ -186,17 +186,21 @@ std::vector<std::int64_t> dueTimes(Device& d) {
 }
 
 TEST(SimDevice, PacedAtSixHundredBaudBothWays) {
+    using cp290sim::line_ms;
+    EXPECT_EQ(line_ms(1), 17);  // 16.67 ms: a byte is not there before its last bit
+    EXPECT_EQ(line_ms(3), 50);
+    EXPECT_EQ(line_ms(28), 467);
     Device d;  // not fast
     send(d, {0x00, 0x60}, 1000);
-    EXPECT_TRUE(d.take_due(1015).empty());
-    EXPECT_EQ(d.take_due(1016).size(), 1u);
+    EXPECT_TRUE(d.take_due(1016).empty());
+    EXPECT_EQ(d.take_due(1017).size(), 1u);
     std::vector<std::int64_t> t = dueTimes(d);
     ASSERT_EQ(t.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(t[i], 1000 + std::int64_t(i + 2) * 50 / 3);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(t[i], 1000 + line_ms(std::int64_t(i) + 2));
     // A second answer queued behind the first continues the line's timing.
     send(d, {0x00, 0x60}, 1020);
     t = dueTimes(d);
-    EXPECT_EQ(t.back(), 1000 + 14 * 50 / 3);
+    EXPECT_EQ(t.back(), 1000 + line_ms(14));
 
     // The computer's bytes handed over at once (a pty) take their line time to arrive:
     // the first starts its ten bits when handed over, so the command is complete when
@@ -205,18 +209,17 @@ TEST(SimDevice, PacedAtSixHundredBaudBothWays) {
     o.paceInput = true;
     Device in(o);
     send(in, {0x00, 0x60}, 1000);
-    EXPECT_EQ(dueTimes(in).front(), 1000 + 18 * 50 / 3 + 50 / 3);
+    EXPECT_EQ(dueTimes(in).front(), 1000 + line_ms(18) + line_ms(1));
     // A write handed over while bytes are still arriving queues behind them.
     Bytes sync(16, 0xFF), rest = {0x00, 0x60};
     in.receive(sync.data(), sync.size(), 3000);
     in.receive(rest.data(), rest.size(), 3100);
-    EXPECT_EQ(dueTimes(in).front(), 3000 + 18 * 50 / 3 + 50 / 3);
+    EXPECT_EQ(dueTimes(in).front(), 3000 + line_ms(18) + line_ms(1));
     // Bytes that already come one line time apart (a UART writing them as it goes) are
     // each in one line time after they are handed over, and not held back further.
     Bytes b = framed({0x00, 0x60});
-    for (std::size_t i = 0; i < b.size(); ++i) in.receive(&b[i], 1, 5000 + std::int64_t(i) * 50 / 3);
-    const std::int64_t last = 5000 + 17 * 50 / 3;
-    EXPECT_EQ(dueTimes(in).front(), last + 50 / 3 + 50 / 3);
+    for (std::size_t i = 0; i < b.size(); ++i) in.receive(&b[i], 1, 5000 + line_ms(std::int64_t(i)));
+    EXPECT_EQ(dueTimes(in).front(), 5000 + line_ms(17) + line_ms(1) + line_ms(1));
 }
 
 TEST(SimDevice, ASlotWrittenAsEightZeroBytesIsErased) {
