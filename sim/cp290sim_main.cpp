@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "sim/device.h"
 #include "sim/pty_peer.h"
 
@@ -27,11 +29,19 @@ constexpr std::string_view Usage =
     "event, the event runs: the addresses it names change state and the interface\n"
     "reports it on the line, as the box does. Direct commands are reported when their\n"
     "powerline transmission is over (about 417 ms per unit addressed, plus 417 ms).\n"
+    "Random-mode (security) events run at a time varied each day within 30 minutes\n"
+    "either side of their stated time (a one-hour window), as the CP290 does.\n"
+    "Commands other than the six the interface serves (0 to 5) are logged as\n"
+    "UNSUPPORTED, with their name where the CP290 has one, and are not answered.\n"
     "\n"
     "  --fast              no line pacing: answers go out at once and the computer's\n"
     "                      bytes count as arrived at once (default: 600 baud\n"
     "                      both ways)\n"
     "  --no-fire           never run stored events (a quiet line for tests)\n"
+    "  --random-on-time    run random-mode events at their stated time (for\n"
+    "                      predictable tests)\n"
+    "  --seed=N            pick the random-mode times from N, so that runs repeat\n"
+    "                      (default: a new choice every start)\n"
     "  --clock-rate=N      run the clock N times faster than real time, 1 to 86400\n"
     "                      (default 1; 1440 makes a day pass in a minute)\n"
     "  --state=FILE        keep clock, base house code and events in FILE\n"
@@ -71,6 +81,7 @@ int main(int argc, char** argv) {
     cp290sim::Options options;
     options.fire = true;
     std::string stateFile, logFile, pathFile;
+    bool seeded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         auto value = [&](std::string_view name, std::string_view& out) {
@@ -88,6 +99,12 @@ int main(int argc, char** argv) {
             options.fast = true;
         } else if (a == "--no-fire") {
             options.fire = false;
+        } else if (a == "--random-on-time") {
+            options.randomOnTime = true;
+        } else if (value("--seed=", v)) {
+            ok = number(v, n);
+            options.seed = std::uint64_t(n);
+            seeded = true;
         } else if (a == "--silent") {
             options.faults.silent = true;
         } else if (a == "--no-report") {
@@ -132,6 +149,7 @@ int main(int argc, char** argv) {
     }
 
     options.paceInput = !options.fast;
+    if (!seeded) options.seed = std::uint64_t(epoch_now()) ^ (std::uint64_t(getpid()) << 32);
     cp290sim::Device device(options);
     std::int64_t start = cp290sim::PtyPeer::now_ms();
     std::time_t t = std::time(nullptr);

@@ -11,6 +11,12 @@ constexpr std::array<const char*, 7> DayNames = {"Sun", "Mon", "Tue", "Wed", "Th
 constexpr std::array<std::uint8_t, 4> GarbagePattern = {0x5A, 0x3C, 0x00, 0x81};
 constexpr int ReportCommand = 6;
 constexpr std::array<const char*, 4> CommandNames = {"SETBASE", "DIRECT", "SETCLOCK", "PUTEVENT"};
+// Commands the CP290 knows beyond the six this simulator serves: the store for the
+// original software's screen pictures and the self-test. They are named in the log so
+// that a client using them is seen at once; nothing is done and nothing answered.
+constexpr std::array<const char*, 3> UnsupportedNames = {"DOWNLOAD GRAPHICS DATA", "DIAGNOSTIC",
+                                                         "REQUEST GRAPHICS DATA"};
+constexpr int FirstUnsupported = 6;
 constexpr std::int64_t MinutesPerDay = 1440;
 constexpr std::int64_t MinutesPerWeek = 7 * MinutesPerDay;
 
@@ -48,7 +54,19 @@ std::string hhmm(int minute_of_day) { return two(minute_of_day / 60) + ":" + two
 bool weekly(std::uint8_t mode) { return (mode & 0x0F) == 8 || (mode & 0x0F) == 9; }
 bool today_only(std::uint8_t mode) { return (mode & 0x0F) == 4; }
 bool tomorrow_only(std::uint8_t mode) { return (mode & 0x0F) == 2; }
+bool random_mode(std::uint8_t mode) { return (mode & 0x0F) == 9; }
 bool used(const Device::Slot& s) { return s[0] != 0xFF; }
+bool zero(const Device::Slot& s) {
+    return std::all_of(s.begin(), s.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// A well-mixed 64-bit value from a few inputs, so every slot and day gets its own variation.
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
 int slot_minute(const Device::Slot& s) { return s[2] < 24 && s[3] < 60 ? s[2] * 60 + s[3] : -1; }
 
 std::uint8_t sum(const std::vector<std::uint8_t>& v, std::size_t from, std::size_t to) {
@@ -106,6 +124,12 @@ std::int64_t powerline_ms(int units) {
 Device::Device(Options options) : options_(options) {
     if (options_.clockRate < 1) options_.clockRate = 1;
     erase_events();
+}
+
+void Device::set_slot(int index, const Slot& slot) {
+    Slot& s = slots_[std::size_t(index)];
+    s = slot;
+    if (zero(s)) s.fill(0xFF);
 }
 
 void Device::erase_events() {
@@ -192,12 +216,34 @@ void Device::run_minute(std::int64_t minute) {
         }
         if (changed && changed_) changed_();
     }
-    const std::uint8_t day = day_of_minute(minute);
+    const std::int64_t today = minute / MinutesPerDay;
     for (int i = 0; i < 128; ++i) {
         const Slot& s = slots_[std::size_t(i)];
-        if (!used(s) || slot_minute(s) != minute_of_day) continue;
-        if ((weekly(s[0]) && (s[1] & day)) || today_only(s[0])) fire(i, minute);
+        if (!used(s)) continue;
+        if (today_only(s[0])) {
+            if (slot_minute(s) == minute_of_day) fire(i, minute);
+            continue;
+        }
+        if (!weekly(s[0])) continue;
+        // A varied time may cross midnight: the event still belongs to its stated day.
+        for (std::int64_t d = std::max<std::int64_t>(today - 1, 0); d <= today + 1; ++d) {
+            if (run_minute_of(i, d) == minute && (s[1] & day_of_minute(d * MinutesPerDay))) fire(i, minute);
+        }
     }
+}
+
+bool Device::varied(const Slot& s) const { return random_mode(s[0]) && !options_.randomOnTime; }
+
+std::int64_t Device::run_minute_of(int slot, std::int64_t day) const {
+    const Slot& s = slots_[std::size_t(slot)];
+    const int t = slot_minute(s);
+    if (t < 0) return -1;
+    std::int64_t m = day * MinutesPerDay + t;
+    if (varied(s)) {
+        const std::uint64_t h = mix(options_.seed ^ mix(std::uint64_t(slot) << 32 ^ std::uint64_t(day)));
+        m += std::int64_t(h % (2 * RandomWindowMinutes + 1)) - RandomWindowMinutes;
+    }
+    return m;
 }
 
 void Device::fire(int slot, std::int64_t minute) {
@@ -205,7 +251,8 @@ void Device::fire(int slot, std::int64_t minute) {
     const std::string at = hhmm(int(minute % MinutesPerDay));
     house_note("FIRE slot=" + std::to_string(slot) + " mode=" + std::to_string(s[0]) + " " + function_text(s[7]) +
                " house=" + house_text(std::uint8_t(s[6] & 0xF0)) + " units=" + units_text(s[4], s[5]) +
-               " level=" + std::to_string(s[7] >> 4) + " at " + at);
+               " level=" + std::to_string(s[7] >> 4) + " at " + at +
+               (varied(s) ? " (random, set for " + hhmm(slot_minute(s)) + ")" : ""));
     send_x10(s[7], s[6], s[5], s[4], real_ms_of_minute(minute), at);
 }
 
@@ -250,16 +297,19 @@ std::int64_t Device::next_wake() const {
     auto consider = [&](std::int64_t m) {
         if (m > doneMinute_ && (best < 0 || m < best)) best = m;
     };
-    for (const Slot& s : slots_) {
+    for (int i = 0; i < 128; ++i) {
+        const Slot& s = slots_[std::size_t(i)];
         if (!used(s)) continue;
         const int t = slot_minute(s);
         if (today_only(s[0]) || tomorrow_only(s[0])) consider(dayStart + MinutesPerDay);
         if (t < 0) continue;
         if (today_only(s[0])) consider(dayStart + t);
         if (!weekly(s[0])) continue;
-        for (int d = 0; d <= 7; ++d) {
-            const std::int64_t m = dayStart + d * MinutesPerDay + t;
-            if (m > doneMinute_ && (s[1] & day_of_minute(m))) {
+        // From yesterday's stated day on: its varied time may fall after midnight.
+        const std::int64_t today = dayStart / MinutesPerDay;
+        for (std::int64_t d = std::max<std::int64_t>(today - 1, 0); d <= today + 8; ++d) {
+            const std::int64_t m = run_minute_of(i, d);
+            if (m > doneMinute_ && (s[1] & day_of_minute(d * MinutesPerDay))) {
                 consider(m);
                 break;
             }
@@ -302,7 +352,7 @@ void Device::commit(std::int64_t now_ms) {
         }
         for (std::uint8_t b : m.wire) {
             ++lineBytes_;
-            const std::int64_t due = lineStartMs_ + lineBytes_ * ByteTimeNumerator / ByteTimeDenominator;
+            const std::int64_t due = lineStartMs_ + line_ms(lineBytes_);
             out_.push_back({b, due});
             lineFreeMs_ = due;
         }
@@ -315,14 +365,14 @@ void Device::receive(const std::uint8_t* data, std::size_t size, std::int64_t no
     for (std::size_t i = 0; i < size; ++i) {
         std::int64_t t = now_ms;
         if (options_.paceInput) {
-            // A byte handed over while the line is idle has just arrived; the bytes
-            // behind it follow one line time apart.
-            if (now_ms >= inStartMs_ + inBytes_ * ByteTimeNumerator / ByteTimeDenominator) {
+            // A byte handed over while the line is idle starts its ten bits now and is in
+            // one line time later; the bytes behind it follow one line time apart.
+            if (now_ms >= inStartMs_ + line_ms(inBytes_)) {
                 inStartMs_ = now_ms;
                 inBytes_ = 0;
             }
-            t = inStartMs_ + inBytes_ * ByteTimeNumerator / ByteTimeDenominator;
             ++inBytes_;
+            t = inStartMs_ + line_ms(inBytes_);
         }
         byte_in(data[i], t);
     }
@@ -338,7 +388,17 @@ void Device::byte_in(std::uint8_t b, std::int64_t now_ms) {
         }
         int seen = ffSeen_;
         ffSeen_ = 0;
-        if (seen < SyncRun || b > 5) {
+        if (seen >= SyncRun && b > 5) {
+            // A command this simulator does not serve; its arguments, of a length we do
+            // not know, are passed over up to the next sync run.
+            ++commands_;
+            const std::size_t k = std::size_t(b - FirstUnsupported);
+            note("UNSUPPORTED command " + hex(b) + " (" + (k < UnsupportedNames.size() ? UnsupportedNames[k] : "unknown") +
+                 "): nothing done, no answer");
+            noise_ = true;
+            return;
+        }
+        if (seen < SyncRun) {
             // One line for a stretch of stray bytes (filler, line noise), not one per byte.
             if (!noise_) {
                 ++commands_;
@@ -449,7 +509,12 @@ void Device::execute(std::int64_t now_ms) {
         int slot = address / 8;
         Slot s;
         std::copy(a.begin() + 2, a.begin() + 10, s.begin());
-        slots_[std::size_t(slot)] = s;
+        set_slot(slot, s);
+        if (zero(s)) {
+            note("PUTEVENT slot=" + std::to_string(slot) + " cleared (eight zero bytes)");
+            answer(3, {st}, now_ms);
+            break;
+        }
         note("PUTEVENT slot=" + std::to_string(slot) + " mode=" + std::to_string(s[0]) + " days=" + days_text(s[1]) +
              " time=" + two(s[2]) + ":" + two(s[3]) + " " + function_text(s[7]) + " house=" + house_text(s[6]) +
              " units=" + units_text(s[4], s[5]) + " level=" + std::to_string(s[7] >> 4));

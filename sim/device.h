@@ -33,6 +33,8 @@ struct Options {
     bool paceInput = false;  // the computer's bytes take their line time to arrive (a pty
                              // hands them over at once; a paced line in front does not need it)
     bool fire = false;       // stored events run when the clock reaches them, each reported
+    bool randomOnTime = false;  // random-mode events run at their stated time (predictable tests)
+    std::uint64_t seed = 0;     // picks the random-mode times; the same seed, the same times
     int clockRate = 1;       // the clock runs this many times faster than real time
     int ffRun = 6;           // 0xFF bytes ahead of each answer's status byte
     std::uint8_t status = 0x01;
@@ -46,10 +48,21 @@ struct Outgoing {
 
 inline constexpr int ByteTimeNumerator = 50;  // 600 baud, 10 bits a byte: 50/3 ms
 inline constexpr int ByteTimeDenominator = 3;
+// The time n bytes take on the line, in whole ms rounded up: a byte is not there
+// before its last bit is.
+constexpr std::int64_t line_ms(std::int64_t bytes) {
+    return (bytes * ByteTimeNumerator + ByteTimeDenominator - 1) / ByteTimeDenominator;
+}
 
 // The shortest run of 0xFF the device takes as the start of a command. Real boxes work
 // with clients that send five (after other filler bytes); the program sends sixteen.
 inline constexpr int SyncRun = 5;
+
+// A random-mode (security) event runs each day at a time varied around its stated one,
+// anywhere from this many minutes before it to this many after: the one-hour window the
+// CP290's documentation gives for its security mode. The variation is picked afresh for
+// every day.
+inline constexpr int RandomWindowMinutes = 30;
 
 // X-10 on the mains: every code (a unit address or a function) goes out as 11 cycles,
 // sent twice, and is followed by 3 silent cycles: 25 cycles of 60 Hz, about 417 ms. A
@@ -108,10 +121,11 @@ public:
 
     std::uint8_t base() const { return base_; }
     void set_base_code(std::uint8_t code) { base_ = code; }
-    // A slot is empty when its first byte is 0xFF (erased memory).
+    // A slot is empty when its first byte is 0xFF (erased memory). Eight zero bytes are
+    // how other CP290 software deletes an event, so a slot written so is erased.
     using Slot = std::array<std::uint8_t, 8>;
     const std::array<Slot, 128>& slots() const { return slots_; }
-    void set_slot(int index, const Slot& slot) { slots_[std::size_t(index)] = slot; }
+    void set_slot(int index, const Slot& slot);
     void erase_events();
 
     // house 0..15 in letter order (A..P), unit 1..16.
@@ -145,6 +159,10 @@ private:
                   std::int64_t start_ms, const std::string& at);
     void run_minute(std::int64_t minute);
     void fire(int slot, std::int64_t minute);
+    bool varied(const Slot& s) const;
+    // The minute a weekly event of this slot runs for its stated day (day number from
+    // the clock's start); random-mode events are moved within their window.
+    std::int64_t run_minute_of(int slot, std::int64_t day) const;
     std::int64_t device_ms(std::int64_t now_ms) const;
     std::int64_t minute_at(std::int64_t now_ms) const { return device_ms(now_ms) / 60000; }
     std::int64_t real_ms_of_minute(std::int64_t minute) const;

@@ -108,10 +108,13 @@ TEST_F(FieldRules, EachFieldAsATable) {
         // minute
         {"75 opens the minutes", 'e', minute, "30", "75", keyEnter, choose(9), "  55", "45", 0, nullptr},
         {"07 is accepted", 'e', minute, "30", "07", keyTab, {}, "", "07", 0, nullptr},
+        {"60 opens the minutes", 'e', minute, "30", "60", keyEnter, choose(2), "  55", "10", 0, nullptr},
+        {"59 is accepted", 'e', minute, "30", "59", keyEnter, {}, "", "59", 0, nullptr},
         // meridiem or sun code
         {"AM accepted", 'e', meridiem, "PM", "AM", keyEnter, {}, "", "AM", 0, nullptr},
         {"not a meridiem", 'e', meridiem, "PM", "XX", keyEnter, choose(1), "  AM", "PM", 0, nullptr},
         {"sun code accepted", 'e', meridiem, "SR", "NK", keyEnter, {}, "", "NK", 0, sunHour},
+        {"f4 on a sun code opens the sun codes", 'e', meridiem, "SR", "SR", keyF4, choose(1), "SS - Sunset", "SS", 0, sunHour},
         {"AM is no sun code", 'e', meridiem, "SR", "AM", keyEnter, choose(7), "AK - Astro Dusk", "AK", 0, sunHour},
         // level
         {"ON accepted", 'e', level, "OFF", "ON ", keyEnter, {}, "", "ON ", 0, nullptr},
@@ -157,6 +160,10 @@ TEST_F(FieldRules, EachFieldAsATable) {
     };
     for (const Case& c : cases) {
         SetUp();
+        // Keys a failed case left unread would be taken by the next one.
+        platform::InputEvent leftover;
+        while (h.con.nextEvent(leftover)) {
+        }
         active_view = c.view;
         if (c.prepare) c.prepare();
         Form& form = c.view == 'e' ? event_form : unit_form;

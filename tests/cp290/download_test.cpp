@@ -128,6 +128,8 @@ TEST(DownloadConversion, RowsBecomeCp290Events) {
          {cp(8, 0x7F, 8, 15, 2, 0, 'A', 0, 0x80)}},
         {"civil dawn -1:30 wraps back", eventrow("SMTWRFS", "-1", "30", "CD", "ON ", 'A', "Y"),
          {cp(8, 0x7F, 23, 10, 2, 0, 'A', 0, 0x80)}},
+        {"civil dawn +0:00 in the first hour stays hour 0", eventrow("SMTWRFS", "+0", "00", "CD", "ON ", 'A', "Y"),
+         {cp(8, 0x7F, 0, 40, 2, 0, 'A', 0, 0x80)}},
         {"civil dusk +0:20 wraps forward", eventrow("SMTWRFS", "+0", "20", "CK", "ON ", 'A', "Y"),
          {cp(8, 0x7F, 0, 10, 2, 0, 'A', 0, 0x80)}},
         {"astronomical dusk", eventrow("SMTWRFS", "+0", "00", "AK", "ON ", 'A', "Y"),
@@ -136,6 +138,11 @@ TEST(DownloadConversion, RowsBecomeCp290Events) {
         {"unknown sun code", eventrow("SMTWRFS", "+0", "00", "XX", "ON ", 'A', "Y"), {}},
         {"level 67%", eventrow("SMTWRFS", "07", "30", "PM", "67%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 5, 'A', 0, 0x80)}},
         {"level typed without %", eventrow("SMTWRFS", "07", "30", "PM", "40 ", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 9, 'A', 0, 0x80)}},
+        // Rounding boundaries of the level code: 97 and 96 lie either side of 0/1, 91 and 90 of 1/2.
+        {"level 97%", eventrow("SMTWRFS", "07", "30", "PM", "97%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
+        {"level 96%", eventrow("SMTWRFS", "07", "30", "PM", "96%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 1, 'A', 0, 0x80)}},
+        {"level 91%", eventrow("SMTWRFS", "07", "30", "PM", "91%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 1, 'A', 0, 0x80)}},
+        {"level 90%", eventrow("SMTWRFS", "07", "30", "PM", "90%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 2, 'A', 0, 0x80)}},
         {"level 100", eventrow("SMTWRFS", "07", "30", "PM", "100", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
         {"level 99%", eventrow("SMTWRFS", "07", "30", "PM", "99%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
         {"level 0%", eventrow("SMTWRFS", "07", "30", "PM", " 0%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 15, 'A', 0, 0x80)}},
@@ -395,6 +402,21 @@ TEST_F(DownloadFlow, AnEventWhoseAcknowledgementNeverCameIsNotCountedAsStored) {
         EXPECT_EQ(config.get(cfg::lastEventCount), 0) << rows;
         EXPECT_EQ(config.get(lastDownloadFailed), DownloadFailedMark) << rows;
         EXPECT_EQ(serialport.isOpen, 0) << rows;
+        TearDown();
+    }
+}
+
+// What the download says it stored is what the memory holds: the events beyond the
+// 128th are counted but never stored.
+TEST_F(DownloadFlow, TheEventsStoredAreAtMost128) {
+    for (const int rows : {128, 129, 130}) {
+        SetUp();
+        sim = cp290sim::Device();
+        setevents(std::vector<EventRecord>(std::size_t(rows), eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")));
+        const DownloadResult r = downloadevents({});
+        EXPECT_EQ(r.counted, rows);
+        EXPECT_EQ(r.stored, 128) << rows;
+        EXPECT_EQ(putevents().size(), 128u) << rows;
         TearDown();
     }
 }

@@ -484,13 +484,39 @@ TEST_F(LinkTest, OpeningWaitsOutATailButNotABabblingLine) {
     linkclose();
 }
 
+// Time that runs on by itself once it is read far more often than any wait needs: code
+// that spins on a vanished device (no wait reaches the line, so the manual clock would
+// stand still) then meets its own time-out, and the test says what went wrong instead
+// of hanging until ctest gives up.
+class RunawayClock : public platform::Clock {
+public:
+    RunawayClock(platform::ManualClock& inner, long budget) : inner_(inner), budget_(budget) {}
+    platform::DateTime local_time(std::int64_t s) const override { return inner_.local_time(s); }
+    std::int64_t wall_ms() const override { return inner_.wall_ms(); }
+    std::int64_t monotonic_ms() const override {
+        if (++reads > budget_) inner_.advance_ms(1);
+        return inner_.monotonic_ms();
+    }
+    void sleep_ms(int ms) override { inner_.sleep_ms(ms); }
+    mutable long reads = 0;
+
+private:
+    platform::ManualClock& inner_;
+    long budget_;
+};
+
 TEST_F(LinkTest, ADeviceThatVanishesFailsTheExchangeAtOnce) {
     linkopen();
     line.vanishAt = clock.monotonic_ms() + 300;
     std::int64_t t0 = clock.monotonic_ms();
+    constexpr long Budget = 100000;
+    RunawayClock runaway(clock, Budget);
+    platform::use_clock(&runaway);
     cpsetbase('A');
+    platform::use_clock(&clock);
+    EXPECT_LT(runaway.reads, Budget) << "the exchange went on polling a device that had vanished";
     EXPECT_EQ(linkstatus, -1);
-    EXPECT_LE(elapsed(t0), 300 + AckPollMs);
+    EXPECT_LE(elapsed(t0), 300 + AckPollMs) << "the exchange waited for a device that had vanished";
     EXPECT_EQ(sergone(), 1);
     linkclose();
     EXPECT_EQ(serialport.isOpen, 0);

@@ -110,6 +110,18 @@ TEST_F(UploadFlow, RowNIsSlotNAndTheCountEndsAtTheLastUsedSlot) {
     EXPECT_TRUE(screens.empty());  // no key is asked for
 }
 
+// The interface's other dim code (4) is a level like 5: a memory holding one is read.
+TEST_F(UploadFlow, ASlotWithTheSecondDimCodeIsRead) {
+    sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x54});
+    sim.set_slot(1, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+    h.key(keyEnter);  // for an error box, should one come: it must not
+    upload();
+    EXPECT_TRUE(screens.empty()) << screens.front();
+    EXPECT_EQ(event_cursor.count, 2);
+    EXPECT_EQ(text(event_table[0]), row("SMTWRFS 0730PM 66%  NormalB     Y"));
+    EXPECT_EQ(text(event_table[1]), row("SMTWRFS 0730PM ON   NormalB     Y"));
+}
+
 TEST_F(UploadFlow, AnEmptyInterfaceGivesAnEmptyTable) {
     upload();
     EXPECT_EQ(event_cursor.count, 0);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -77,7 +78,8 @@ TEST(SimDevice, ACommandFollowsARunOfFiveOrMore0xFFAndAFreshRunRestartsACutComma
          {0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x04},
          {"#1 IGNORED byte EF after 0 sync bytes", "#2 GETCLOCK day=S------ time=00:00 base=A"},
          true},
-        {"a command byte out of range", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x06}, {"#1 IGNORED byte 06 after 5 sync bytes"}, false},
+        {"a command byte out of range", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x2A},
+         {"#1 UNSUPPORTED command 2A (unknown): nothing done, no answer"}, false},
     };
     for (const Case& c : cases) {
         Device d = fastDevice();
@@ -184,29 +186,81 @@ std::vector<std::int64_t> dueTimes(Device& d) {
 }
 
 TEST(SimDevice, PacedAtSixHundredBaudBothWays) {
+    using cp290sim::line_ms;
+    EXPECT_EQ(line_ms(1), 17);  // 16.67 ms: a byte is not there before its last bit
+    EXPECT_EQ(line_ms(3), 50);
+    EXPECT_EQ(line_ms(28), 467);
     Device d;  // not fast
     send(d, {0x00, 0x60}, 1000);
-    EXPECT_TRUE(d.take_due(1015).empty());
-    EXPECT_EQ(d.take_due(1016).size(), 1u);
+    EXPECT_TRUE(d.take_due(1016).empty());
+    EXPECT_EQ(d.take_due(1017).size(), 1u);
     std::vector<std::int64_t> t = dueTimes(d);
     ASSERT_EQ(t.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(t[i], 1000 + std::int64_t(i + 2) * 50 / 3);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(t[i], 1000 + line_ms(std::int64_t(i) + 2));
     // A second answer queued behind the first continues the line's timing.
     send(d, {0x00, 0x60}, 1020);
     t = dueTimes(d);
-    EXPECT_EQ(t.back(), 1000 + 14 * 50 / 3);
+    EXPECT_EQ(t.back(), 1000 + line_ms(14));
 
     // The computer's bytes handed over at once (a pty) take their line time to arrive:
-    // the command is complete when its 18th byte is in, 17 byte times after the first.
+    // the first starts its ten bits when handed over, so the command is complete when
+    // its 18th byte is in, 18 byte times later. The answer's first byte takes one more.
     cp290sim::Options o;
     o.paceInput = true;
     Device in(o);
     send(in, {0x00, 0x60}, 1000);
-    EXPECT_EQ(dueTimes(in).front(), 1000 + 17 * 50 / 3 + 50 / 3);
-    // Bytes that already come one line time apart (a paced line in front) are not held back.
+    EXPECT_EQ(dueTimes(in).front(), 1000 + line_ms(18) + line_ms(1));
+    // A write handed over while bytes are still arriving queues behind them.
+    Bytes sync(16, 0xFF), rest = {0x00, 0x60};
+    in.receive(sync.data(), sync.size(), 3000);
+    in.receive(rest.data(), rest.size(), 3100);
+    EXPECT_EQ(dueTimes(in).front(), 3000 + line_ms(18) + line_ms(1));
+    // Bytes that already come one line time apart (a UART writing them as it goes) are
+    // each in one line time after they are handed over, and not held back further.
     Bytes b = framed({0x00, 0x60});
-    for (std::size_t i = 0; i < b.size(); ++i) in.receive(&b[i], 1, 5000 + std::int64_t(i) * 50 / 3);
-    EXPECT_EQ(dueTimes(in).front(), 5000 + 17 * 50 / 3 + 50 / 3);
+    for (std::size_t i = 0; i < b.size(); ++i) in.receive(&b[i], 1, 5000 + line_ms(std::int64_t(i)));
+    EXPECT_EQ(dueTimes(in).front(), 5000 + line_ms(17) + line_ms(1) + line_ms(1));
+}
+
+TEST(SimDevice, ASlotWrittenAsEightZeroBytesIsErased) {
+    Device d = fastDevice();
+    d.options().fire = true;
+    d.set_clock(0x40, 0, 0, 0);
+    send(d, {0x03, 0x08, 0x00, 0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02, 0xBA});  // slot 1
+    send(d, {0x03, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});                        // slot 2, zeros
+    send(d, {0x03, 0x08, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});                        // slot 1, zeros
+    EXPECT_EQ(d.log()[1], "#2 PUTEVENT slot=2 cleared (eight zero bytes)");
+    EXPECT_EQ(drain(d).size(), 3 * 7u);  // each write acknowledged
+    send(d, {0x05});
+    EXPECT_EQ(d.log().back(), "#4 GETEVENTS events=0");
+    Bytes answer = drain(d);
+    EXPECT_EQ(answer.size(), 6 + 1 + 128 + 1u);
+    EXPECT_EQ(answer.back(), 0x00);
+    // Nothing runs at midnight (the minute of an all-zero slot), on any day.
+    d.advance(8 * 24 * 3600 * 1000LL);
+    EXPECT_TRUE(d.house_log().empty());
+    // The same holds for a slot set directly (a state file).
+    d.set_slot(5, {0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(d.slots()[5][0], 0xFF);
+}
+
+TEST(SimDevice, CommandsItDoesNotServeAreLoggedByNameAndNotAnswered) {
+    struct Case {
+        std::uint8_t command;
+        const char* name;
+    } cases[] = {{0x06, "DOWNLOAD GRAPHICS DATA"}, {0x07, "DIAGNOSTIC"}, {0x08, "REQUEST GRAPHICS DATA"},
+                 {0x09, "unknown"}, {0xFE, "unknown"}};
+    for (const Case& c : cases) {
+        Device d = fastDevice();
+        send(d, {c.command, 0x12, 0x34});  // whatever follows is passed over
+        send(d, {0x04});                   // and the next command is served
+        ASSERT_EQ(d.log().size(), 2u) << c.name;
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", c.command);
+        EXPECT_EQ(d.log()[0], "#1 UNSUPPORTED command " + std::string(hex) + " (" + c.name + "): nothing done, no answer");
+        EXPECT_EQ(d.log()[1].substr(0, 11), "#2 GETCLOCK") << c.name;
+        EXPECT_EQ(drain(d).size(), 12u) << c.name;  // the clock's answer alone
+    }
 }
 
 TEST(SimDevice, ADirectCommandIsReportedWhenItsPowerlineTransmissionIsOver) {
@@ -369,7 +423,7 @@ TEST(SimFiring, WhichEventsRun) {
         bool runs;
     } cases[] = {
         {"weekly on this day", {0x08, 0x01, 7, 0, 0x80, 0, 0x60, 0x02}, true, false, true},
-        {"random mode, at its time", {0x09, 0x41, 7, 0, 0x80, 0, 0x60, 0x03}, true, false, true},
+        {"random mode, run on time", {0x09, 0x41, 7, 0, 0x80, 0, 0x60, 0x03}, true, false, true},
         {"today only", {0x04, 0x00, 7, 0, 0x80, 0, 0x60, 0x55}, true, false, true},
         {"another day", {0x08, 0x40, 7, 0, 0x80, 0, 0x60, 0x02}, true, false, false},
         {"tomorrow only", {0x02, 0x00, 7, 0, 0x80, 0, 0x60, 0x02}, true, false, false},
@@ -381,6 +435,7 @@ TEST(SimFiring, WhichEventsRun) {
     for (const Case& c : cases) {
         Device d = firingDevice();
         d.options().fire = c.fire;
+        d.options().randomOnTime = true;
         if (c.setToTheMinute) d.set_clock(0x01, 7, 0, 0);
         d.set_slot(9, c.slot);
         d.advance(31000);
@@ -389,6 +444,64 @@ TEST(SimFiring, WhichEventsRun) {
         if (c.runs) {
             EXPECT_EQ(d.house_log()[0].substr(0, 12), "FIRE slot=9 ") << c.name;
         }
+    }
+}
+
+std::size_t fireCount(const Device& d) {
+    return std::size_t(std::count_if(d.house_log().begin(), d.house_log().end(),
+                                     [](const std::string& l) { return l.rfind("FIRE", 0) == 0; }));
+}
+
+TEST(SimFiring, RandomModeEventsRunWithinHalfAnHourOfTheirTimeVariedDayByDay) {
+    constexpr std::int64_t Day = 24 * 60 * 1000;  // real ms per clock day at 60 times
+    struct Case {
+        std::uint8_t mode;
+        bool onTime;
+        bool variesMinute;
+    } cases[] = {{0x09, false, true}, {0x09, true, false}, {0x08, false, false}};
+    for (const Case& c : cases) {
+        for (std::uint64_t seed : {1u, 2u, 3u}) {
+            Device d = firingDevice(true, 60);
+            d.options().seed = seed;
+            d.options().randomOnTime = c.onTime;
+            d.set_clock(0x40, 0, 0, 0);  // Sunday midnight
+            d.set_slot(0, {c.mode, 0x7F, 12, 0, 0x80, 0, 0x60, 0x02});  // every day 12:00
+            // Woken as the pty peer is, for each run: a clock minute is a real second.
+            std::vector<std::int64_t> at;
+            for (std::int64_t w = d.next_wake(); w >= 0 && w <= 14 * Day; w = d.next_wake()) {
+                const std::size_t before = fireCount(d);
+                d.advance(w);
+                ASSERT_EQ(fireCount(d), before + 1) << "woken at " << w << " for nothing";
+                at.push_back(w / 1000);
+            }
+            ASSERT_EQ(at.size(), 14u) << int(c.mode) << " seed " << seed;  // once a day, none lost
+            std::set<int> offsets;
+            for (std::size_t k = 0; k < at.size(); ++k) {
+                const int offset = int(at[k]) - int(k) * 1440 - 12 * 60;
+                EXPECT_LE(std::abs(offset), cp290sim::RandomWindowMinutes) << k;
+                offsets.insert(offset);
+            }
+            EXPECT_EQ(offsets.size() > 3, c.variesMinute) << int(c.mode) << " seed " << seed;
+            if (!c.variesMinute) EXPECT_EQ(*offsets.begin(), 0);
+        }
+    }
+}
+
+TEST(SimFiring, ARandomModeEventNearMidnightRunsOnceForEachOfItsDays) {
+    Device d = firingDevice(true, 60);
+    d.set_clock(0x40, 0, 0, 0);                                  // Sunday midnight
+    d.set_slot(0, {0x09, 0x02, 0, 5, 0x80, 0, 0x60, 0x02});      // Tuesdays 00:05
+    d.set_slot(1, {0x09, 0x02, 23, 55, 0x40, 0, 0x60, 0x02});    // Tuesdays 23:55
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        d.options().seed = seed;
+        d.set_clock(0x40, 0, 0, 0);
+        const std::size_t before = d.house_log().size();
+        d.advance(7 * 24 * 60 * 1000LL - 1);  // one week at 60 times
+        std::vector<std::string> fired;
+        for (std::size_t k = before; k < d.house_log().size(); ++k)
+            if (d.house_log()[k].rfind("FIRE", 0) == 0) fired.push_back(d.house_log()[k]);
+        EXPECT_EQ(fired.size(), 2u) << "seed " << seed;
+        for (const std::string& f : fired) EXPECT_NE(f.find("(random, set for "), std::string::npos) << f;
     }
 }
 

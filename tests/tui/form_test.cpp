@@ -40,6 +40,8 @@ TEST_F(FormTest, EditfieldKeys) {
         {"backspace at the start", "abc  ", 0, {keyBackspace}, 0, "abc  ", -1, keyBackspace},
         {"backspace deletes before", "abcd ", 2, {keyBackspace, keyEnter}, 0, "acd  ", 1, keyEnter},
         {"del pulls the rest left", "abcd ", 1, {keyDel, keyEnter}, 0, "acd  ", 1, keyEnter},
+        {"del in a field filled to its last column", "abcde", 1, {keyDel, keyEnter}, 0, "acde ", 1, keyEnter},
+        {"ins twice is overwrite again", "abcd", 0, {keyIns, keyIns, 'X', keyEnter}, 0, "Xbcd", 1, keyEnter},
         {"ctrl-y clears", "abcd ", 3, {keyCtrlY, keyEnter}, 0, "     ", 0, keyEnter},
         {"ctrl-a clears to the end", "abcd ", 2, {keyCtrlA, keyEnter}, 0, "ab   ", 2, keyEnter},
         {"end after trailing blanks", "ab   ", 0, {keyEnd, keyEsc}, 0, "ab   ", 2, keyEsc},
@@ -228,6 +230,18 @@ TEST_F(FormTest, ClickChoosesTheFieldUnderTheMouse) {
     wgotoxy(1, 4);
     editform(r.form);
     EXPECT_STREQ(r.c, "Qcc");
+}
+
+TEST_F(FormTest, AClickOneColumnPastAFieldLeavesTheCursorWhereItWas) {
+    RowForm r;  // the second field takes columns 7..9 of row 4
+    h.click(10, 4);
+    EXPECT_EQ(getkey(), mouseLeftClick);
+    lastkey = mouseLeftClick;
+    h.keys({'Q', keyEsc});
+    wgotoxy(1, 4);
+    editform(r.form);
+    EXPECT_STREQ(r.b, "bbb") << "the click one column past the field took the cursor into it";
+    EXPECT_STREQ(r.a, "Qaa");
 }
 
 TEST_F(FormTest, CaseModeForcesEveryField) {
