@@ -148,9 +148,9 @@ enum class OneShot : std::uint8_t { weekly, today, tomorrow, stale, later };
 // The stamp keeps no year: it is taken as the latest such month and day not after the
 // day after `day` (a stamp of tomorrow can only come from a clock that ran ahead, but
 // the row still means a day). A stamp that is no date (no digits, "13/45", 02/29 of a
-// common year) is stale. Every reader of one-shot rows (the day text, purge, download,
-// the schedule, the record editor) decides by this alone, so that what the screen says
-// is what the interface is sent.
+// common year) is stale. Every reader of one-shot rows (the day text of the panes, the
+// editor's line and the reports, purge, download, the schedule) decides by this alone,
+// so that what the screen says is what the interface is sent.
 OneShot resolve_oneshot(const EventRecord& e, const CalendarDate& day);
 // The month and day of a dated event (0 where the digits are missing).
 int oneshot_month(const EventRecord& e);

@@ -101,7 +101,8 @@ Cp290Events convertevent(const EventRecord& e) {
     Cp290Event ev;
     ev.mode = at(e, eventf::mode.offset) == 'R' ? ModeRandom : ModeNormal;
     if (const OneShot day = resolve_oneshot(e, today_date); day != OneShot::weekly) {
-        // Only today's and tomorrow's one-shots can be held: stale and later ones wait.
+        // The interface holds only today's and tomorrow's one-shots; a later one waits
+        // for its eve, a stale one is done with.
         if (day != OneShot::today && day != OneShot::tomorrow) return out;
         ev.mode = day == OneShot::tomorrow ? ModeTomorrow : ModeToday;
         ev.daybyte = 0;
