@@ -30,7 +30,7 @@ slots_of() { grep '^slot ' "$1" 2>/dev/null; }
 start_sim
 cp /dev/null "$work/out"
 step "--download --verify as cron runs it"
-env -i setsid -w "$vantorel" --dir="$dir" --device="$(cat "$work/pty")" --download --verify \
+env -i ${TZ:+TZ="$TZ"} setsid -w "$vantorel" --dir="$dir" --device="$(cat "$work/pty")" --download --verify \
     </dev/null >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" = 0 ] || { fail "exit status $status"; sed 's/^/  err| /' "$work/err"; }
@@ -45,13 +45,13 @@ wait_eq "events in the simulator" 3 sim_slots
 cmp -s "$dir/VNTRL.TIM" "$work/before.TIM" || fail "the timer file changed"
 
 step "--schedule shows what was sent"
-env -i "$vantorel" --dir="$dir" --schedule </dev/null >"$work/out" 2>&1
+env -i ${TZ:+TZ="$TZ"} "$vantorel" --dir="$dir" --schedule </dev/null >"$work/out" 2>&1
 grep -q "^   0 today    06:00  ON " "$work/out" || { fail "schedule: row 1 is not today's"; cat "$work/out"; }
 grep -q "^   1 tomorrow 07:15  OFF " "$work/out" || fail "schedule: row 3 is not tomorrow's"
 grep -q "skip row   2 0830PM: one-shot day has passed" "$work/out" || fail "schedule: row 2 is not past"
 grep -q "^3 events to send" "$work/out" || fail "schedule count"
 # The day after tomorrow nothing of the three one-shots is left.
-env -i "$vantorel" --dir="$dir" --schedule="$(date -d '+2 days' +%Y-%m-%d)" </dev/null >"$work/out" 2>&1
+env -i ${TZ:+TZ="$TZ"} "$vantorel" --dir="$dir" --schedule="$(date -d '+2 days' +%Y-%m-%d)" </dev/null >"$work/out" 2>&1
 grep -q "^1 events to send" "$work/out" || { fail "schedule two days on"; cat "$work/out"; }
 
 step "the full-screen program agrees"
