@@ -353,7 +353,11 @@ std::string skipreason(const EventRecord& e) {
     if (convertevent(e).count > 0) return {};
     if (field(e, eventf::kind) != "e") return "not an event row";
     if (field(e, eventf::freeze) == "Y") return "frozen";
-    if (is_dated(e) && !oneshot_set_on(e, today_date)) return "one-shot on another day";
+    switch (resolve_oneshot(e, today_date)) {
+    case OneShot::stale: return "one-shot day has passed";
+    case OneShot::later: return "one-shot for a later day";
+    default: break;
+    }
     const char sign = e[9];
     if (sign == '+' || sign == '-') {
         const int code = suncodeindex(field(e, eventf::meridiem));

@@ -53,13 +53,15 @@ std::string_view day_text(std::string_view days) {
             }
         return stored;
     }
-    // A one-shot event remembers the date it was set on ("mm/dd"); only on that date can
-    // it say whether it means today or tomorrow. Another date is shown in the configured
-    // order, with what follows it as stored.
+    // A one-shot event remembers the date it was set on ("mm/dd"); it says Today or
+    // Tomorrow for as long as it is sent as such (a Tomorrow row set yesterday is today's).
+    // A stale or later one is shown by its date in the configured order, with what
+    // follows it as stored.
     EventRecord e = blank_record();
     std::copy(text.begin(), text.end(), e.begin() + 1);
-    if (oneshot_set_on(e, today_date)) {
-        const std::string_view shown = text[5] == '+' ? "Tomorrow" : " Today  ";
+    const OneShot meaning = resolve_oneshot(e, today_date);
+    if (meaning == OneShot::today || meaning == OneShot::tomorrow) {
+        const std::string_view shown = meaning == OneShot::tomorrow ? "Tomorrow" : " Today  ";
         std::copy(shown.begin(), shown.end(), text.begin());
     } else if (DateOrder == 'D') {
         std::swap(text[0], text[3]);

@@ -133,6 +133,47 @@ bool oneshot_set_on(const EventRecord& e, const CalendarDate& day) {
     return is_dated(e) && oneshot_month(e) == day.month && oneshot_day(e) == day.day;
 }
 
+namespace {
+
+int days_in_month(int year, int month) {
+    static constexpr std::array<int, 13> days = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 ? 28 + isleapyear(year) : days[std::size_t(month)];
+}
+
+bool valid_date(int year, int month, int day) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
+}
+
+// Days since 1 March of year 0 (proleptic Gregorian): only differences are used.
+long day_number(int year, int month, int day) {
+    if (month < 3) {
+        --year;
+        month += 12;
+    }
+    return 365L * year + year / 4 - year / 100 + year / 400 + (153 * (month - 3) + 2) / 5 + day - 1;
+}
+
+}  // namespace
+
+OneShot resolve_oneshot(const EventRecord& e, const CalendarDate& day) {
+    if (!is_dated(e)) return OneShot::weekly;
+    const int year = fullyear(day);
+    if (!valid_date(year, day.month, day.day)) return OneShot::stale;
+    CalendarDate next = day;
+    nextday(next);
+    const int month = oneshot_month(e);
+    const int setDay = oneshot_day(e);
+    int setYear = fullyear(next);
+    if (month > next.month || (month == next.month && setDay > next.day)) --setYear;
+    // An earlier leap year would lie further back still: stale either way.
+    if (!valid_date(setYear, month, setDay)) return OneShot::stale;
+    const long meant = day_number(setYear, month, setDay) + (e[6] == '+' ? 1 : 0);
+    const long ahead = meant - day_number(year, day.month, day.day);
+    if (ahead == 0) return OneShot::today;
+    if (ahead == 1) return OneShot::tomorrow;
+    return ahead < 0 ? OneShot::stale : OneShot::later;
+}
+
 void clear_tables() {
     for (int i = 0; i < maxRows; ++i) {
         unit_table[i] = blank_record();

@@ -136,8 +136,22 @@ bool is_dated(const EventRecord& e);
 // files written with the default order keep their meaning. Bytes 6..7 are "++" for an
 // event meant for the next day, else blanks.
 void set_oneshot(EventRecord& e, const CalendarDate& setOn, bool tomorrow);
-// Whether a dated event was set on that day (month and day; any separator).
+// Whether a dated event's stamp is that day (month and day; any separator). This is
+// what set_oneshot wrote, not what the row means: readers ask resolve_oneshot.
 bool oneshot_set_on(const EventRecord& e, const CalendarDate& day);
+
+// What a row's days mean on a given day. A one-shot row means one day: the day it was
+// set ("Today") or the day after ("Tomorrow"). On that day it is today's one-shot, the
+// day before it tomorrow's, after it stale; a row whose day is further ahead (stamped
+// by a clock that ran ahead) is kept but not sent yet.
+enum class OneShot : std::uint8_t { weekly, today, tomorrow, stale, later };
+// The stamp keeps no year: it is taken as the latest such month and day not after the
+// day after `day` (a stamp of tomorrow can only come from a clock that ran ahead, but
+// the row still means a day). A stamp that is no date (no digits, "13/45", 02/29 of a
+// common year) is stale. Every reader of one-shot rows (the day text of the panes, the
+// editor's line and the reports, purge, download, the schedule) decides by this alone,
+// so that what the screen says is what the interface is sent.
+OneShot resolve_oneshot(const EventRecord& e, const CalendarDate& day);
 // The month and day of a dated event (0 where the digits are missing).
 int oneshot_month(const EventRecord& e);
 int oneshot_day(const EventRecord& e);

@@ -182,7 +182,7 @@ void purge_old_events() {
     active_view = 'e';
     for (int i = 0; i < row_count(event_cursor);) {
         const EventRecord& e = event_table[std::size_t(i)];
-        if (is_dated(e) && !oneshot_set_on(e, today_date)) {
+        if (resolve_oneshot(e, today_date) == OneShot::stale) {
             event_cursor.current = std::int16_t(i);
             delete_row(false);
         } else {

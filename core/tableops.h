@@ -19,7 +19,8 @@ void move_row();
 // UD: removes the current row after "Delete Unit?" / "Delete Event?"; ask = false is
 // the purge's silent delete. Returns true when a row was removed.
 bool delete_row(bool ask = true);
-// UP: removes every one-shot event that was not set today.
+// UP: removes every one-shot event whose day has passed (a Tomorrow row set yesterday
+// is today's and stays).
 void purge_old_events();
 // CS: flips the mark of the current unit (a group row carries its members with it).
 void toggle_mark();

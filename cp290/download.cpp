@@ -100,10 +100,11 @@ Cp290Events convertevent(const EventRecord& e) {
 
     Cp290Event ev;
     ev.mode = at(e, eventf::mode.offset) == 'R' ? ModeRandom : ModeNormal;
-    if (is_dated(e)) {
-        // A one-shot event set on another day is stale.
-        if (!oneshot_set_on(e, today_date)) return out;
-        ev.mode = at(e, 6) == '+' ? ModeTomorrow : ModeToday;
+    if (const OneShot day = resolve_oneshot(e, today_date); day != OneShot::weekly) {
+        // The interface holds only today's and tomorrow's one-shots; a later one waits
+        // for its eve, a stale one is done with.
+        if (day != OneShot::today && day != OneShot::tomorrow) return out;
+        ev.mode = day == OneShot::tomorrow ? ModeTomorrow : ModeToday;
         ev.daybyte = 0;
     } else {
         for (int k = 0; k < 7; ++k)

@@ -41,10 +41,10 @@ struct Cp290Events {
 };
 
 // The CP290 events of one row, in the order they take slots; count 0 when the row is
-// skipped (frozen, a dated event not set today, a sun event that does not occur on the
-// sun-calculation date, an unknown sun code, no addressees, or a time or level the
-// interface cannot hold: an hour outside 01..12, a minute outside 00..59, a dim level
-// that is not 0..100).
+// skipped (frozen, a one-shot that is neither today's nor tomorrow's, a sun event that
+// does not occur on the sun-calculation date, an unknown sun code, no addressees, or a
+// time or level the interface cannot hold: an hour outside 01..12, a minute outside
+// 00..59, a dim level that is not 0..100).
 Cp290Events convertevent(const EventRecord& e);
 
 // Unit bits of the units of one house that belong to one group (unit table order).

@@ -36,8 +36,10 @@ TEST_F(EventText, DayTextNamesTheCommonPatterns) {
         {"       ", "        "},           // empty event
         {"12/10   ", " Today  "},          // set today for today
         {"12/10++ ", "Tomorrow"},          // set today for tomorrow
-        {"12/09++ ", "12/09++ "},          // set yesterday: the stored date
-        {"12/09   ", "12/09   "},
+        {"12/09++ ", " Today  "},          // Tomorrow set yesterday is today's
+        {"12/09   ", "12/09   "},          // Today set yesterday has passed: its date
+        {"12/08++ ", "12/08++ "},
+        {"12/11++ ", "12/11++ "},          // a day ahead of tomorrow: its date
     };
     for (const Case& c : cases) EXPECT_EQ(std::string(day_text(c.days)), c.text) << "days '" << c.days << "'";
 }
@@ -54,6 +56,7 @@ TEST_F(EventText, OneShotDatesMeanTheSameDayInEveryDateOrder) {
         {'Y', '-', "26/12   ", "26-12   "}, {'Y', '-', "12/09++ ", "12-09++ "},
         {'D', '.', "12/01   ", " Today  "}, {'D', '.', "12/09   ", "09.12   "},
         {'D', '.', "01/12   ", "12.01   "}, {'M', '/', "12-01++ ", "Tomorrow"},
+        {'Y', '-', "11/30++ ", " Today  "}, {'D', '.', "11/30   ", "30.11   "},
     };
     const char order = DateOrder, separator = DateSeparator;
     today_date = {20, 26, 12, 1};

@@ -72,9 +72,10 @@ TEST_F(Midnight, TheNewDayReachesTheTitleLineAndTheEventsPane) {
     EXPECT_EQ(today_date, (CalendarDate{20, 26, 12, 11}));
     EXPECT_EQ(std::string(today_text.data(), 8), "12/11/26");
     EXPECT_EQ(today_weekday, 5);
-    EXPECT_EQ(count(h.dump(), " Today "), 0u) << "yesterday's event is no longer today\n" << h.dump();
+    // Yesterday's Today event has passed; yesterday's Tomorrow event is today's.
+    EXPECT_EQ(count(h.dump(), " Today "), 1u) << h.dump();
     EXPECT_EQ(count(h.dump(), "Tomorrow"), 0u);
-    EXPECT_EQ(count(h.dump(), "12/10"), 2u);
+    EXPECT_EQ(count(h.dump(), "12/10  "), 1u);
     EXPECT_GT(idlesleep, 59000) << "a whole minute to the next change";
 }
 
@@ -109,8 +110,9 @@ TEST_F(Midnight, AnOpenPullDownIsNotDrawnOver) {
     EXPECT_NE(shots[0].find("Purge Old Events"), std::string::npos) << "the pull-down is whole\n" << shots[0];
     EXPECT_NE(shots[0].find("Friday"), std::string::npos) << "the title line is not under it";
     EXPECT_EQ(shots[1].find("Purge Old Events"), std::string::npos) << shots[1];
-    EXPECT_EQ(count(shots[1], " Today "), 0u) << "the pane is redrawn once the pull-down is gone\n" << shots[1];
-    EXPECT_EQ(count(shots[1], "12/10"), 2u);
+    EXPECT_EQ(count(shots[1], "Tomorrow"), 0u) << "the pane is redrawn once the pull-down is gone\n" << shots[1];
+    EXPECT_EQ(count(shots[1], " Today "), 1u);
+    EXPECT_EQ(count(shots[1], "12/10  "), 1u);
 }
 
 }  // namespace

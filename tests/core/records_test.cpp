@@ -63,6 +63,76 @@ TEST_F(Records, DatedDaysAreKnownByTheirLeadingDigit) {
     EXPECT_FALSE(is_dated(e));
 }
 
+// A one-shot row means one day: the day of its stamp, or the day after for "++". The
+// stamp keeps no year, so the days around New Year and February 29th are where a
+// reading goes wrong.
+TEST_F(Records, OneShotRowsMeanOneDay) {
+    struct Case {
+        CalendarDate today;
+        const char* days;
+        OneShot want;
+    } cases[] = {
+        {{20, 26, 12, 13}, "12/13  ", OneShot::today},
+        {{20, 26, 12, 13}, "12/13++", OneShot::tomorrow},
+        {{20, 26, 12, 13}, "12/12++", OneShot::today},  // Tomorrow set yesterday
+        {{20, 26, 12, 13}, "12-12++", OneShot::today},  // any separator
+        {{20, 26, 12, 13}, "12/12  ", OneShot::stale},
+        {{20, 26, 12, 13}, "12/11++", OneShot::stale},
+        {{20, 26, 12, 13}, "11/13  ", OneShot::stale},
+        {{20, 26, 12, 13}, "12/14  ", OneShot::tomorrow},  // stamped by a clock a day ahead
+        {{20, 26, 12, 13}, "12/14++", OneShot::later},
+        {{20, 26, 12, 13}, "12/20  ", OneShot::stale},  // last year's
+        {{20, 26, 12, 13}, "SMTWRFS", OneShot::weekly},
+        {{20, 26, 12, 13}, "       ", OneShot::weekly},
+        {{20, 26, 12, 13}, "13/45  ", OneShot::stale},
+        {{20, 26, 12, 13}, "00/00++", OneShot::stale},
+        {{20, 26, 12, 13}, "1/5    ", OneShot::stale},
+        {{20, 27, 1, 1}, "12/31++", OneShot::today},
+        {{20, 27, 1, 1}, "12/31  ", OneShot::stale},
+        {{20, 27, 1, 1}, "01/01++", OneShot::tomorrow},
+        {{20, 27, 1, 1}, "01/02  ", OneShot::tomorrow},
+        {{20, 26, 12, 31}, "12/31++", OneShot::tomorrow},
+        {{20, 26, 12, 31}, "01/01  ", OneShot::tomorrow},
+        {{20, 26, 12, 31}, "01/01++", OneShot::later},
+        {{20, 26, 12, 31}, "12/30++", OneShot::today},
+        {{20, 24, 3, 1}, "02/29++", OneShot::today},
+        {{20, 24, 2, 28}, "02/29  ", OneShot::tomorrow},
+        {{20, 24, 2, 28}, "02/28++", OneShot::tomorrow},
+        {{20, 26, 3, 1}, "02/28++", OneShot::today},
+        {{20, 26, 3, 1}, "02/29  ", OneShot::stale},  // no such day since 2024
+        {{20, 26, 2, 28}, "02/29  ", OneShot::stale},
+    };
+    for (const Case& c : cases) {
+        EventRecord e = blank_event_row();
+        set_field(e, eventf::days, c.days);
+        EXPECT_EQ(int(resolve_oneshot(e, c.today)), int(c.want))
+            << "'" << c.days << "' on " << int(c.today.month) << "/" << int(c.today.day) << "/"
+            << int(c.today.year);
+    }
+}
+
+// What set_oneshot writes today means that day, or the next, on every day of a year:
+// the bytes of a row set today do not change, only how they are read tomorrow.
+TEST_F(Records, RowsSetOnAnyDayMeanThatDayAndTheNext) {
+    for (int year : {2024, 2026}) {
+        CalendarDate day{std::int8_t(year / 100), std::int8_t(year % 100), 1, 1};
+        for (int n = 0; n < 366 + isleapyear(year); ++n, nextday(day)) {
+            CalendarDate next = day, after = day;
+            nextday(next);
+            nextday(after);
+            nextday(after);
+            for (bool tomorrow : {false, true}) {
+                EventRecord e = blank_event_row();
+                set_oneshot(e, day, tomorrow);
+                const std::string at = std::string(e.data() + 1, 7) + " " + std::to_string(year);
+                EXPECT_EQ(resolve_oneshot(e, day), tomorrow ? OneShot::tomorrow : OneShot::today) << at;
+                EXPECT_EQ(resolve_oneshot(e, next), tomorrow ? OneShot::today : OneShot::stale) << at;
+                EXPECT_EQ(resolve_oneshot(e, after), OneShot::stale) << at;
+            }
+        }
+    }
+}
+
 TEST_F(Records, RelinkFindsTheSingleAddressee) {
     set_units({
         unit_row('B', " 4"),   // 0

@@ -193,24 +193,28 @@ TEST_F(TableOps, DeleteOnEndAsksNothing) {
     EXPECT_EQ(file_changed, 0);
 }
 
-TEST_F(TableOps, PurgeRemovesOneShotEventsNotSetToday) {
+// Old means the row's day has passed: a Tomorrow row set yesterday is today's and stays,
+// as does a row whose day is still to come.
+TEST_F(TableOps, PurgeRemovesOneShotEventsWhoseDayHasPassed) {
     auto dated = [](std::string_view days) {
         EventRecord e = event_row('A', "Y");
         set_field(e, eventf::days, days);
         return e;
     };
     for (char view : {'u', 'e'}) {
-        set_events({dated("12/09++"), event_row('A', "Y"), dated("12/10++"), dated("11/30  "),
-                    dated("12/10  "), dated("01/01  ")});
+        set_events({dated("12/08++"), dated("12/09++"), event_row('A', "Y"), dated("12/10++"), dated("11/30  "),
+                    dated("12/09  "), dated("12/10  "), dated("12/11++"), dated("01/01  ")});
         active_view = view;
         event_cursor.current = 5;
         events_changed = 0;
         h.key('Y');
         purge_old_events();
-        ASSERT_EQ(event_cursor.count, 3) << view;
-        EXPECT_EQ(std::string(field(event_table[0], eventf::days)), "SMTWRFS");
-        EXPECT_EQ(std::string(field(event_table[1], eventf::days)), "12/10++");
-        EXPECT_EQ(std::string(field(event_table[2], eventf::days)), "12/10  ");
+        ASSERT_EQ(event_cursor.count, 5) << view;
+        EXPECT_EQ(std::string(field(event_table[0], eventf::days)), "12/09++");
+        EXPECT_EQ(std::string(field(event_table[1], eventf::days)), "SMTWRFS");
+        EXPECT_EQ(std::string(field(event_table[2], eventf::days)), "12/10++");
+        EXPECT_EQ(std::string(field(event_table[3], eventf::days)), "12/10  ");
+        EXPECT_EQ(std::string(field(event_table[4], eventf::days)), "12/11++");
         EXPECT_EQ(active_view, view);
         if (view == 'e') { EXPECT_EQ(event_cursor.current, 0); }
         EXPECT_EQ(events_changed, 1);
@@ -227,7 +231,7 @@ TEST_F(TableOps, PurgeReadsOneShotDatesMonthFirstWhateverTheDateOrder) {
         set_field(e, eventf::days, days);
         return e;
     };
-    set_events({dated("26/12  "), dated("12/01++"), dated("12/02  ")});
+    set_events({dated("26/12  "), dated("12/01++"), dated("01/12  ")});
     h.key('Y');
     purge_old_events();
     DateOrder = order;

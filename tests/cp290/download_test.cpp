@@ -120,6 +120,12 @@ TEST(DownloadConversion, RowsBecomeCp290Events) {
         {"dated tomorrow only", eventrow("12/10++", "08", "00", "AM", "ON ", 'D', "Y"),
          {cp(2, 0, 8, 0, 2, 0, 'D', 0, 0x80)}},
         {"dated, set on another day", eventrow("12/09  ", "08", "00", "AM", "ON ", 'D', "Y"), {}},
+        {"tomorrow set yesterday is today's", eventrow("12/09++", "08", "00", "AM", "ON ", 'D', "Y"),
+         {cp(4, 0, 8, 0, 2, 0, 'D', 0, 0x80)}},
+        {"tomorrow set two days ago", eventrow("12/08++", "08", "00", "AM", "ON ", 'D', "Y"), {}},
+        {"stamped a day ahead: tomorrow's", eventrow("12/11  ", "08", "00", "AM", "ON ", 'D', "Y"),
+         {cp(2, 0, 8, 0, 2, 0, 'D', 0, 0x80)}},
+        {"a day beyond tomorrow", eventrow("12/11++", "08", "00", "AM", "ON ", 'D', "Y"), {}},
         {"frozen", eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y", "Normal", 'Y'), {}},
         {"no units", eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', ""), {}},
         {"sunset -0:15", eventrow("SMTWRFS", "-0", "15", "SS", "ON ", 'A', "Y"),
@@ -484,6 +490,42 @@ TEST_F(DownloadFlow, PastMidnightAOneShotRowGoesByTheNewDay) {
                                "PUTEVENT slot=0 mode=4 days=------- time=09:00 ON house=D units=2 level=0"});
     EXPECT_EQ(std::string(today_text.begin(), today_text.begin() + 5), "12/11");
     EXPECT_EQ(config.get(cfg::lastEventCount), 1);
+}
+
+// The cron recipe: rows set one evening, the programme downloaded again the next
+// morning. The Tomorrow row is that morning's one-shot and must be in the interface.
+TEST_F(DownloadFlow, AMorningReDownloadKeepsYesterdaysTomorrowRow) {
+    EventRecord today = eventrow("", "08", "00", "PM", "ON ", 'D', "Y");
+    set_oneshot(today, today_date, false);
+    EventRecord tomorrow = eventrow("", "07", "00", "AM", "OFF", 'D', " Y");
+    set_oneshot(tomorrow, today_date, true);
+    setevents({today, tomorrow, eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")});
+    h.key('y');
+    download();
+    EXPECT_EQ(putevents(), (std::vector<std::string>{
+                               "PUTEVENT slot=0 mode=4 days=------- time=20:00 ON house=D units=1 level=0",
+                               "PUTEVENT slot=1 mode=2 days=------- time=07:00 OFF house=D units=2 level=0",
+                               "PUTEVENT slot=2 mode=8 days=SMTWRFS time=19:30 ON house=B units=1 level=0"}));
+
+    h.clock.advance_ms(16LL * 3600 * 1000 + 30 * 60 * 1000);  // 04:30 the next day
+    sim.erase_events();
+    const std::size_t before = putevents().size();
+    h.key('y');
+    download();
+    EXPECT_EQ(std::string(today_text.begin(), today_text.begin() + 5), "12/11");
+    const std::vector<std::string> all = putevents();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end()), (std::vector<std::string>{
+                               "PUTEVENT slot=0 mode=4 days=------- time=07:00 OFF house=D units=2 level=0",
+                               "PUTEVENT slot=1 mode=8 days=SMTWRFS time=19:30 ON house=B units=1 level=0"}));
+    EXPECT_EQ(config.get(cfg::lastEventCount), 2);
+    EXPECT_EQ(events_changed, 0);
+
+    // Read back that morning, the row is today's with today's stamp: the same day.
+    clear_tables();
+    upload();
+    ASSERT_EQ(event_cursor.count, 2);
+    EXPECT_EQ(std::string(field(event_table[0], eventf::days)), "12/11  ");
+    EXPECT_EQ(resolve_oneshot(event_table[0], today_date), OneShot::today);
 }
 
 TEST_F(DownloadFlow, AReportOfAFiredEventIsPassedOver) {

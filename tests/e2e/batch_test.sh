@@ -80,9 +80,10 @@ expect_status() {  # want what ARGS...
 cfg_byte() { od -An -tu1 -j"$2" -N1 "$1" | tr -d ' '; }
 cfg_char() { od -An -c -j"$2" -N1 "$1" | tr -d ' '; }
 
-# The demo house gives 13 CP290 events (one more on January 2nd, its dated row's day).
+# The demo house gives 13 CP290 events (one more on January 2nd, its dated row's day,
+# and on the day before it).
 expected=13
-[ "$(date +%m/%d)" = 01/02 ] && expected=14
+case $(date +%m/%d) in 01/01 | 01/02) expected=14 ;; esac
 
 d1=$work/one
 demo_dir "$d1"

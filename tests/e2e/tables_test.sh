@@ -6,6 +6,10 @@
 . "$(dirname "$0")/lib.sh" "$1"
 
 demo_dir
+# The demo's old one-shot row is for January 2nd, which is not old around New Year:
+# a week back it is old on every day.
+old=$(date -d '7 days ago' +%m/%d)
+sed -i "s#^e01/02#e$old#" "$dir/VNTRL.TIM"
 # A second, smaller house to load through the picker.
 head -n 3 "$dir/VNTRL.TIM" >"$dir/OTHER.TIM"
 grep '^e' "$dir/VNTRL.TIM" | head -n 2 >>"$dir/OTHER.TIM"
@@ -101,7 +105,7 @@ wait_gone "Save File To:"
 [ "$(units_in "$dir/VNTRL.TIM")" = 14 ] || fail "units saved: $(units_in "$dir/VNTRL.TIM")"
 [ "$(grep -c '^eSMTWRFS 1200AM ON   NormalA   YY  .*Y20' "$dir/VNTRL.TIM")" = 2 ] ||
     fail "the two frozen 12:00 AM events for A 1,2 are not in the file"
-grep -q '^e01/02' "$dir/VNTRL.TIM" && fail "the old one-shot event was not purged"
+grep -q "^e$old" "$dir/VNTRL.TIM" && fail "the old one-shot event was not purged"
 sed -n 2p "$dir/VNTRL.TIM" | grep -q "^uLiving Room *Table lamp" || fail "moved unit not second"
 
 step "exit: nothing left to save"

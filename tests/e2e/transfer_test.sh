@@ -13,7 +13,7 @@ to_main_screen
 # The demo house gives 13 CP290 events: one for each of its 15 events but the frozen
 # one and the old one-shot one (each group's members live in one house).
 expected=13
-[ "$(date +%m/%d)" = 01/02 ] && expected=14
+case $(date +%m/%d) in 01/01 | 01/02) expected=14 ;; esac
 
 step "File Download"
 keys f d
