@@ -69,7 +69,12 @@ wait_screen "Proceed with Download?"
 keys y
 wait_file "$work/sim.log" "PUTEVENT slot=2 "
 wait_gone "Downloading to Interface..."
-wait_gone "Transfer Error"
+# The stale row is not sent, and the download says so before anything else.
+wait_screen "Not sent (1):"
+wait_screen "one-shot day has passed"
+wait_screen "3 events sent; the interface holds 3 now."
+keys Enter
+wait_gone "Not sent (1):"
 wait_eq "events in the simulator" 3 sim_slots
 wait_eq "File Download's event memory" "$(cat "$work/batch.slots")" slots_of "$work/sim.state"
 
