@@ -13,6 +13,7 @@ std::uint16_t cpsum = 0;
 std::array<EventSlot, 128> EventImage{};
 std::int16_t linkgarbled = 0;
 std::int16_t linkowed = 0;
+std::int16_t linkanswerbytes = 0;
 
 namespace {
 
@@ -69,19 +70,30 @@ constexpr int Noise = -2;
 // wait here ends as soon as a byte arrives, so the bound is kept as waiting time:
 // counting each early wake-up as a whole wait would let a slow run of padding use the
 // waits up long before the ten seconds have passed.
-int rawstatus(std::int64_t deadline) {
-    bool padded = false;
+// A status right behind a report that was passed over needs no 0xFF of its own: the
+// report may have come inside the answer's run.
+// Bytes the last status took, its run of 0xFF included: an answer that stops later
+// says how far it came.
+int statusBytes = 0;
+
+int rawstatus(std::int64_t deadline, bool padded = false) {
+    int came = 0;
     for (;;) {
         if (serrxcount() > 0) {
             const std::int16_t b = serget();
+            ++came;
             if (b == 0xFF) {
                 padded = true;
                 continue;
             }
+            statusBytes = came;
             return padded ? b : Noise;
         }
         const std::int64_t left = deadline - platform::monotonic_ms();
-        if (left <= 0) return TimedOut;
+        if (left <= 0) {
+            linkanswerbytes = std::int16_t(came);
+            return TimedOut;
+        }
         // A device that has gone will never answer; say so now rather than in 10 s.
         if (sergone() || !serialport.isOpen) return TimedOut;
         serwaitrx(int(std::min<std::int64_t>(left, AckPollMs)));
@@ -93,6 +105,9 @@ int rawstatus(std::int64_t deadline) {
 // them after every acknowledgement would cost a pause per event of a download; instead
 // they are looked at when the next message begins, and once at the end of an exchange.
 bool ackPending = false;
+// The bound of the command whose status is pending: an acknowledgement owed because its
+// status proved to be a report's must still come within it, not within a fresh one.
+std::int64_t ackPendingDeadline = 0;
 
 // A status byte as read: a time-out or noise fails the exchange (linkstatus -1).
 bool usablestatus(int s) {
@@ -112,7 +127,8 @@ bool usablestatus(int s) {
 // it was a report, whose four bytes and sum are passed over, and the real
 // acknowledgement is still to come (into status). False, with linkstatus -1, when that
 // is not what comes.
-bool settleack(std::int64_t deadline, int ms, std::int16_t& status) {
+bool settleack(int ms, std::int16_t& status) {
+    const std::int64_t deadline = ackPendingDeadline;
     while (ackPending) {
         ackPending = false;
         // Waiting up to the deadline means what is left of it now: the time a report and
@@ -124,7 +140,7 @@ bool settleack(std::int64_t deadline, int ms, std::int16_t& status) {
         // That status was a report's: the command it was taken for is still owed its
         // acknowledgement.
         linkowed = 1;
-        const int s = rawstatus(deadline);
+        const int s = rawstatus(deadline, true);
         if (!usablestatus(s)) return false;
         linkowed = 0;
         status = std::int16_t(s);
@@ -133,9 +149,15 @@ bool settleack(std::int64_t deadline, int ms, std::int16_t& status) {
     return true;
 }
 
-int statusbyte(std::int64_t deadline) {
+// Settles a status still pending from the command before; false (linkstatus -1) when
+// its owed acknowledgement does not come.
+bool settleprevious() {
     std::int16_t owed = 0;
-    if (!settleack(deadline, -1, owed)) return linkgarbled ? Noise : TimedOut;
+    return settleack(-1, owed);
+}
+
+int statusbyte(std::int64_t deadline) {
+    if (!settleprevious()) return linkgarbled ? Noise : TimedOut;
     return rawstatus(deadline);
 }
 
@@ -208,10 +230,7 @@ bool slotvalid(const EventSlot& slot) {
     if (mode != ModeNormal && mode != ModeRandom && mode != ModeToday && mode != ModeTomorrow) return false;
     if (slot[1] & 0x80) return false;
     if (slot[2] > 23 || slot[3] > 59) return false;
-    if (std::find(HouseCode.begin(), HouseCode.end(), slot[6]) == HouseCode.end()) return false;
-    // 4 is the interface's other dim code; uploads show it as a level like 5.
-    const int function = slot[7] & 0x0F;
-    return function == FunctionOn || function == FunctionOff || function == 4 || function == FunctionDim;
+    return std::find(HouseCode.begin(), HouseCode.end(), slot[6]) != HouseCode.end();
 }
 
 void setlinkpointerhook(LinkPointerHook hook) { pointerHook = hook; }
@@ -219,6 +238,7 @@ void setlinkpointerhook(LinkPointerHook hook) { pointerHook = hook; }
 void linkopen() {
     ackPending = false;
     linkowed = 0;
+    linkanswerbytes = 0;
     if (pointerHook) pointerHook(false);
     if (serialport.isOpen) serclose();
     linkstatus = seropen(linkPort, linkIrq, 600, 'N', '8', '1');
@@ -254,7 +274,9 @@ void cpsync() {
 void cpwaitack() {
     linkgarbled = 0;
     linkowed = 0;
-    const int s = statusbyte(ackdeadline());
+    linkanswerbytes = 0;
+    const std::int64_t deadline = ackdeadline();
+    const int s = statusbyte(deadline);
     if (s == TimedOut) {
         linkstatus = -1;
         return;
@@ -262,6 +284,7 @@ void cpwaitack() {
     if (s == Noise) return garbled();
     linkstatus = std::int16_t(s);
     ackPending = true;
+    ackPendingDeadline = deadline;
 }
 
 void cpsettle() {
@@ -269,7 +292,7 @@ void cpsettle() {
     linkgarbled = 0;
     linkowed = 0;
     std::int16_t status = linkstatus;
-    if (settleack(ackdeadline(), ReportGapMs, status)) linkstatus = status;
+    if (settleack(ReportGapMs, status)) linkstatus = status;
 }
 
 std::uint8_t cpbyte() {
@@ -374,18 +397,22 @@ void cpgetevents() {
         bool valid = true;
         // Bytes that went missing after a slot that could not be right were counted
         // wrongly, not lost: that answer did not check.
+        int came = statusBytes;
         const auto missing = [&] {
             if (!valid) garbled();
+            else linkanswerbytes = std::int16_t(came);
             return false;
         };
         for (EventSlot& slot : image) {
             const std::uint8_t first = cpbyte();
             if (failed()) return missing();
+            ++came;
             if (first == 0xFF) continue;
             slot[0] = first;
             for (std::size_t i = 1; i < slot.size(); ++i) {
                 slot[i] = cpbyte();
                 if (failed()) return missing();
+                ++came;
             }
             for (std::uint8_t b : slot) sum = std::uint8_t(sum + b);
             valid = valid && slotvalid(slot);

@@ -310,7 +310,6 @@ TEST_F(LinkTest, AnEventAnswerThatDoesNotCheckLeavesTheImage) {
         {"hour 61", answer({0x08, 0x7F, 0x3D, 0x1E, 0x20, 0x00, 0xE0, 0x02}, -1, 0)},
         {"house byte of no house", answer({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE1, 0x02}, -1, 0)},
         {"unknown mode", answer({0x07, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}, -1, 0)},
-        {"unknown function", answer({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x07}, -1, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,6 +328,8 @@ TEST_F(LinkTest, AnEventAnswerThatDoesNotCheckLeavesTheImage) {
     EXPECT_TRUE(slotvalid({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}));
     EXPECT_TRUE(slotvalid({0x04, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xC0, 0xF5}));
     EXPECT_TRUE(slotvalid({0x00, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99}));  // an empty slot
+    // A function other software stored is the interface's to hold; the upload names it.
+    EXPECT_TRUE(slotvalid({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x07}));
 }
 
 // The interface reports every event that fires, whenever it fires: before an answer,
@@ -657,6 +658,40 @@ TEST_F(LinkTest, WrongChecksumGetsNoAnswer) {
     EXPECT_EQ(linkstatus, -1);
     ASSERT_EQ(sim->log().size(), 1u);
     EXPECT_EQ(sim->log()[0], "#1 SETCLOCK REFUSED checksum 00, expected 13");
+}
+
+// A status that proves to be a report's owes the real acknowledgement within the
+// command's own bound, not within ten seconds more.
+TEST_F(LinkTest, AnOwedAcknowledgementKeepsTheCommandsBound) {
+    const Bytes report = testline::firedreport(0x62, 0x00, 0x80, 0x60);
+    const std::int64_t bound = AckPolls * AckPollMs;
+    // A Base Set whose status is a report's that came just before its bound, the real
+    // acknowledgement never coming: it fails at the bound.
+    linkopen();
+    std::int64_t t0 = clock.monotonic_ms();
+    line.push(report, bound - 300);
+    cpsetbase('A');
+    EXPECT_EQ(linkstatus, 1);
+    cpsettle();
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(linkowed, 1);
+    EXPECT_LE(elapsed(t0), bound);
+    linkclose();
+    line.inbound.clear();
+
+    // The same with the next command sent before the report is told: the owed
+    // acknowledgement is still due by the first command's bound.
+    linkopen();
+    t0 = clock.monotonic_ms();
+    line.push(report, bound - 300);
+    line.push({0xFF, 0xFF, 0x01}, bound + 2000);  // too late for the first command
+    cpsetbase('A');
+    cpsetclock(1, 13, 5);
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(linkowed, 1);
+    EXPECT_LE(elapsed(t0), bound);
+    linkclose();
+    line.inbound.clear();
 }
 
 }  // namespace
