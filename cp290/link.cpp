@@ -178,8 +178,8 @@ void cpcommand(std::uint8_t command) {
 
 void cpchecksum() { cpsend(std::uint8_t(cpsum & 0xFF)); }
 
-// Runs one reading command, and once more when its answer did not check (a report or
-// noise inside it); silence is not asked about twice.
+// Runs one reading command, and once more when its answer did not check (noise, or
+// one that reads two ways); silence is not asked about twice.
 // flushMs bounds the wait for the rest of the spoilt answer to go by.
 template <class Read>
 void readtwice(int flushMs, Read read) {
