@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/messages.h"
 #include "core/records.h"
 #include "core/startup.h"
 #include "cp290/link.h"
@@ -209,10 +210,13 @@ TEST_F(UploadFlow, ASlotWithAnotherFunctionIsNamedAndTheRestKept) {
     sim.set_slot(3, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x07});  // function 7
     sim.set_slot(5, {0x09, 0x01, 0x06, 0x00, 0x00, 0x01, 0x20, 0x03});
     sim.set_slot(9, {0x08, 0x01, 0x06, 0x00, 0x00, 0x01, 0x20, 0x01});  // function 1
-    h.key(keyEnter);
+    static std::vector<std::string> told;
+    told.clear();
+    core_showmsg = [](std::string_view text, ColourRole) { told.emplace_back(text); };
     upload();
+    reset_core_messages();
     EXPECT_EQ(countscreens("Upload Error..."), 0);
-    EXPECT_EQ(countscreens(uploadskiptext({3, 9})), 1);
+    EXPECT_EQ(told, std::vector<std::string>{uploadskiptext({3, 9})});
     EXPECT_EQ(uploadskiptext({3, 9}), "Not uploaded, function other than ON, OFF or DIM: slots 3, 9");
     EXPECT_EQ(uploadskiptext({127}), "Not uploaded, function other than ON, OFF or DIM: slot 127");
     EXPECT_EQ(uploadskipped, (std::vector<int>{3, 9}));
@@ -223,7 +227,6 @@ TEST_F(UploadFlow, ASlotWithAnotherFunctionIsNamedAndTheRestKept) {
     EXPECT_EQ(text(event_table[5]), row(" M      0600AM OFF  RandomC                  Y"));
     EXPECT_EQ(text(event_table[9]), text(blank_event_row()));
     EXPECT_EQ(file_changed, 1);
-    EXPECT_TRUE(h.scriptDone());
 }
 
 // The count of what the interface holds is the used slots, whatever their places.
