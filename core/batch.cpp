@@ -59,6 +59,7 @@ int interface_failure(std::ostream& err, std::string_view during) {
     if (e == EBUSY) err << "busy: the port is in use by another program";
     else if (e != 0) err << "cannot open: " << platform::serial_error_text(e);
     else if (linkgarbled) err << during << ": transfer error (an answer did not check)";
+    else if (linkanswerbytes > 0) err << during << ": answer cut short after " << linkanswerbytes << " bytes";
     else err << during << ": no answer from the interface";
     err << '\n';
     return batchInterfaceError;
@@ -232,7 +233,7 @@ int batch_upload(const CommandLine& line, std::ostream& out, std::ostream& err) 
     const bool saved = save_timer_file(stem);
     messageSubject.clear();
     if (!saved) return batchFileError;
-    out << event_cursor.count << " events uploaded from " << device_name() << " into " << path << '\n';
+    out << uploadheld << " events uploaded from " << device_name() << " into " << path << '\n';
     return save_config_file(err);
 }
 

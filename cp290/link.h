@@ -23,11 +23,12 @@
 // its timer events fires (six 0xFF, a status byte, four data bytes and their sum). An
 // acknowledgement is a status byte after which the line goes quiet or a new run of
 // 0xFF begins; a status byte followed by four bytes and their sum is such a report and
-// is passed over (the next message, or the end of the exchange, tells which it was).
-// The clock and event-memory answers end with the sum of their data, must hold values
-// the interface can hold, and must be followed by quiet; an answer that fails these
-// checks (a report or noise inside it) is asked for once more, and fails the command
-// when the second answer does not check either.
+// is passed over (the next message, or the end of the exchange, tells which it was),
+// however many come, within the command's own bound. The clock and event-memory
+// answers end with the sum of their data and must hold values the interface can hold;
+// whole reports before, inside or right behind them are set aside. An answer that
+// still does not check (noise, or one that reads two ways) is asked for once more, and
+// fails the command when the second answer does not check either.
 //
 // transfer_mode (core/records.h) is applied by the operations themselves, before they
 // call this layer: 1 -> do nothing at all; -1 -> show the wait message, then call
@@ -61,6 +62,9 @@ extern std::int16_t linkgarbled;
 // acknowledgement proved to be a report's: that command was not acknowledged either.
 // 0 otherwise.
 extern std::int16_t linkowed;
+// After a failure by silence: how many bytes of the answer came before it stopped (0:
+// no answer at all).
+extern std::int16_t linkanswerbytes;
 
 // ---- code tables ----
 // X-10 house code of 'A'..'P' (index 0..15), in the high nibble.
@@ -100,8 +104,9 @@ constexpr std::uint8_t levelcode(int percent) { return std::uint8_t(((100 - perc
 // followed by '%' ("40", " 7%", "100"). -1 for anything else.
 int levelvalue(std::string_view text);
 // Whether an event slot as read back holds what the interface can hold: a known mode,
-// day bits, an hour 0..23, a minute 0..59, a house code and a known function. A slot
-// whose mode's low nibble is 0 is an empty one and always passes.
+// day bits, an hour 0..23, a minute 0..59 and a house code. Any function passes: the
+// interface keeps codes other software stored (the upload passes over what it cannot
+// show). A slot whose mode's low nibble is 0 is an empty one and always passes.
 bool slotvalid(const EventSlot& slot);
 
 // ---- link control ----

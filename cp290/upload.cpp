@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/config.h"
+#include "core/messages.h"
 
 namespace {
 
@@ -18,6 +19,21 @@ void put2(EventRecord& r, int offset, int value, bool blankZero) {
 }
 
 }  // namespace
+
+int uploadheld = 0;
+std::vector<int> uploadskipped;
+
+bool slotshown(const EventSlot& slot) {
+    const int function = slot[7] & 0x0F;
+    return function == FunctionOn || function == FunctionOff || function == 4 || function == FunctionDim;
+}
+
+std::string uploadskiptext(const std::vector<int>& slots) {
+    std::string t = "Not uploaded, function other than ON, OFF or DIM: slot";
+    if (slots.size() > 1) t += 's';
+    for (std::size_t i = 0; i < slots.size(); ++i) t += (i ? ", " : " ") + std::to_string(slots[i]);
+    return t;
+}
 
 EventRecord slotrecord(const EventSlot& slot) {
     EventRecord r;
@@ -77,10 +93,22 @@ bool uploadevents() {
     if (linkstatus < 0) return false;
 
     int count = 0;
+    uploadheld = 0;
+    uploadskipped.clear();
     if (transfer_mode == 0) {
         for (std::size_t s = 0; s < EventImage.size(); ++s) {
-            event_table[s] = slotrecord(EventImage[s]);
-            if (EventImage[s][0] & 0x0F) count = int(s) + 1;
+            const EventSlot& slot = EventImage[s];
+            const bool used = (slot[0] & 0x0F) != 0;
+            if (used) ++uploadheld;
+            // A row that showed another function as blank would be downloaded as
+            // something else; the slot is named instead.
+            if (used && !slotshown(slot)) {
+                uploadskipped.push_back(int(s));
+                event_table[s] = slotrecord(EventSlot{});
+                continue;
+            }
+            event_table[s] = slotrecord(slot);
+            if (used) count = int(s) + 1;
         }
     }
     event_cursor.count = std::int16_t(count);
@@ -88,5 +116,6 @@ bool uploadevents() {
     relink_events();
     file_changed = 1;
     redraw = 1;
+    if (!uploadskipped.empty()) core_showmsg(uploadskiptext(uploadskipped), roleErrors);
     return true;
 }

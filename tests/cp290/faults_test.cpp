@@ -244,9 +244,9 @@ TEST_F(FaultFlow, EveryFaultEndsInTheMessageOrInTheRightResult) {
         // The event of 10:00 fires 0.7 s before the command; its report comes when the
         // powerline transmission ends, in the middle of the exchange.
         {"an event fires", {.fire = true}, {K, K, K, K}, false, {}, 1700},
-        // With the clock ten times faster a report comes right behind each of the two
-        // event-memory answers: both are thrown away, as either could have been misread.
-        {"events fire every six seconds", {.fire = true, .clockRate = 10}, {K, F, K, K}},
+        // With the clock ten times faster a report comes right behind each event-memory
+        // answer: it is set aside, and the answer stands.
+        {"events fire every six seconds", {.fire = true, .clockRate = 10}, {K, K, K, K}},
     };
     for (const Case& c : cases)
         for (Op op : {ToDownload, ToUpload, ToTest, ToInstant}) check(c, op);

@@ -202,15 +202,18 @@ TEST_F(LinkTest, ClockAnswerDecodingAndACutAnswer) {
 }
 
 // A clock answer that does not check is asked for once more; two bad ones fail the
-// command, and the outputs keep their values.
+// command, and the outputs keep their values. A clock the interface cannot hold with a
+// right sum has the shape of a report of a fired event: it is passed over as one, and
+// the answer waited for.
 TEST_F(LinkTest, AClockAnswerThatDoesNotCheckIsNotBelieved) {
     struct Case {
         const char* name;
         Bytes answer;
+        bool report = false;
     } cases[] = {
         {"wrong sum", {0xFF, 0x01, 0x05, 0x0D, 0x01, 0x60, 0x00}},
-        {"minute 60", {0xFF, 0x01, 0x3C, 0x0D, 0x01, 0x60, 0xAA}},
-        {"hour 24", {0xFF, 0x01, 0x05, 0x18, 0x01, 0x60, 0x7E}},
+        {"minute 60", {0xFF, 0x01, 0x3C, 0x0D, 0x01, 0x60, 0xAA}, true},
+        {"hour 24", {0xFF, 0x01, 0x05, 0x18, 0x01, 0x60, 0x7E}, true},
         {"a stray byte before it", {0x13, 0xFF, 0x01, 0x05, 0x0D, 0x01, 0x60, 0x73}},
         {"more right behind it", {0xFF, 0x01, 0x05, 0x0D, 0x01, 0x60, 0x73, 0x42}},
     };
@@ -225,10 +228,10 @@ TEST_F(LinkTest, AClockAnswerThatDoesNotCheckIsNotBelieved) {
         line.push(c.answer, 1000);
         cpgetclock(day, hour, minute, base);
         EXPECT_EQ(linkstatus, -1);
-        EXPECT_EQ(linkgarbled, 1);
+        EXPECT_EQ(linkgarbled, c.report ? 0 : 1);
         EXPECT_EQ(minute, -9);
         EXPECT_EQ(base, '?');
-        EXPECT_EQ(std::count(line.wire.begin(), line.wire.end(), 0x04), 2);
+        EXPECT_EQ(std::count(line.wire.begin(), line.wire.end(), 0x04), c.report ? 1 : 2);
         // Bad, then good: the second answer stands.
         line.wire.clear();
         line.push(c.answer);
@@ -310,7 +313,6 @@ TEST_F(LinkTest, AnEventAnswerThatDoesNotCheckLeavesTheImage) {
         {"hour 61", answer({0x08, 0x7F, 0x3D, 0x1E, 0x20, 0x00, 0xE0, 0x02}, -1, 0)},
         {"house byte of no house", answer({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE1, 0x02}, -1, 0)},
         {"unknown mode", answer({0x07, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}, -1, 0)},
-        {"unknown function", answer({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x07}, -1, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,6 +331,8 @@ TEST_F(LinkTest, AnEventAnswerThatDoesNotCheckLeavesTheImage) {
     EXPECT_TRUE(slotvalid({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}));
     EXPECT_TRUE(slotvalid({0x04, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xC0, 0xF5}));
     EXPECT_TRUE(slotvalid({0x00, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99}));  // an empty slot
+    // A function other software stored is the interface's to hold; the upload names it.
+    EXPECT_TRUE(slotvalid({0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x07}));
 }
 
 // The interface reports every event that fires, whenever it fires: before an answer,
@@ -380,15 +384,16 @@ TEST_F(LinkTest, UnpromptedReportsAreNeverTakenForTheAnswer) {
     EXPECT_EQ(elapsed(t0), ReportGapMs);
     linkclose();
 
-    // Inside the event memory's answer: the answer is asked for again.
+    // Inside the event memory's answer: the report is set aside, the answer read at once.
+    // The interface begins every message with the same run of 0xFF.
     const Bytes slot0 = {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02};
-    Bytes answer = {0xFF, 0xFF, 0x00};
+    Bytes answer = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     answer.insert(answer.end(), slot0.begin(), slot0.end());
     answer.insert(answer.end(), 127, 0xFF);
     std::uint8_t sum = 0;
     for (std::uint8_t b : slot0) sum = std::uint8_t(sum + b);
     answer.push_back(sum);
-    for (std::size_t at : {std::size_t(0), std::size_t(3), std::size_t(11), std::size_t(60), answer.size() - 1}) {
+    for (std::size_t at : {std::size_t(0), std::size_t(7), std::size_t(15), std::size_t(60), answer.size() - 1}) {
         SCOPED_TRACE(at);
         Bytes spoilt = answer;
         spoilt.insert(spoilt.begin() + std::ptrdiff_t(at), report.begin(), report.end());
@@ -396,12 +401,12 @@ TEST_F(LinkTest, UnpromptedReportsAreNeverTakenForTheAnswer) {
         line.wire.clear();
         linkopen();
         line.push(spoilt);
-        line.push(answer, 5000);  // the second time it is clean
+        line.push(answer, 5000);  // what a second asking would get
         cpgetevents();
         EXPECT_EQ(linkstatus, 0);
         EXPECT_EQ(EventImage[0], (EventSlot{0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02}));
         EXPECT_EQ(EventImage[1], EventSlot{});
-        EXPECT_EQ(std::count(line.wire.begin(), line.wire.end(), 0x05), 2);
+        EXPECT_EQ(std::count(line.wire.begin(), line.wire.end(), 0x05), 1);
         linkclose();
         line.inbound.clear();
     }
@@ -683,6 +688,159 @@ TEST_F(LinkTest, WrongChecksumGetsNoAnswer) {
     EXPECT_EQ(linkstatus, -1);
     ASSERT_EQ(sim->log().size(), 1u);
     EXPECT_EQ(sim->log()[0], "#1 SETCLOCK REFUSED checksum 00, expected 13");
+}
+
+// A house runs many events in one minute, and each is reported whenever it fires:
+// however many whole reports come before the clock answer, inside its run of 0xFF,
+// between its bytes or right behind it, the answer is read at the first asking.
+TEST_F(LinkTest, AnyNumberOfReportsAroundAClockAnswerArePassedOver) {
+    const Bytes report = testline::firedreport(0x62, 0x00, 0x80, 0x60);  // A1 ON: 98 is no minute
+    const Bytes other = testline::firedreport(0xE3, 0x01, 0x00, 0x60, 0x00);
+    const Bytes answer = {0xFF, 0xFF, 0x01, 0x1E, 0x07, 0x40, 0x60, 0xC5};
+    // The answer with reports slipped in before the byte at each of `at` (answer.size():
+    // behind it).
+    const auto with = [&](std::vector<std::size_t> at) {
+        Bytes b;
+        for (std::size_t i = 0; i <= answer.size(); ++i) {
+            for (std::size_t a : at)
+                if (a == i) b.insert(b.end(), (i % 2 ? other : report).begin(), (i % 2 ? other : report).end());
+            if (i < answer.size()) b.push_back(answer[i]);
+        }
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"one before", with({0})},
+        {"six before", with({0, 0, 0, 0, 0, 0})},
+        {"inside the run of 0xFF", with({1})},
+        {"between the status and the minute", with({3})},
+        {"among the data, three times", with({4, 5, 7})},
+        {"right behind it, twice", with({answer.size(), answer.size()})},
+        {"everywhere", with({0, 1, 2, 3, 4, 5, 6, 7, answer.size()})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        linkopen();
+        line.wire.clear();
+        std::int16_t day = -9, hour = -9, minute = -9;
+        char base = '?';
+        line.push(c.bytes);
+        cpgetclock(day, hour, minute, base);
+        EXPECT_EQ(linkstatus, 1);
+        EXPECT_EQ(minute, 30);
+        EXPECT_EQ(hour, 7);
+        EXPECT_EQ(day, 0);
+        EXPECT_EQ(base, 'A');
+        EXPECT_EQ(std::count(line.wire.begin(), line.wire.end(), 0x04), 1);
+        EXPECT_EQ(serrxcount(), 0);
+        linkclose();
+        line.inbound.clear();
+    }
+}
+
+// The same for the event memory: reports before the answer, after its status, between
+// slots, among the empty slots and before the final byte, all in one answer.
+TEST_F(LinkTest, ReportsAnywhereInTheEventMemoryAnswerArePassedOver) {
+    const Bytes report = testline::firedreport(0x62, 0x00, 0x80, 0x60);
+    const Bytes slot0 = {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02};
+    const Bytes slot3 = {0x09, 0x01, 0x06, 0x00, 0x00, 0x01, 0x20, 0x03};
+    Bytes answer = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
+    answer.insert(answer.end(), slot0.begin(), slot0.end());
+    answer.insert(answer.end(), 2, 0xFF);
+    answer.insert(answer.end(), slot3.begin(), slot3.end());
+    answer.insert(answer.end(), 124, 0xFF);
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : slot0) sum = std::uint8_t(sum + b);
+    for (std::uint8_t b : slot3) sum = std::uint8_t(sum + b);
+    answer.push_back(sum);
+    // Positions in the answer, from the back so that each stays where it was meant: two
+    // behind it, two among the empty slots of different stretches, before the first
+    // slot, two before the answer.
+    const std::vector<std::size_t> at = {answer.size(), answer.size(), 60, 16, 7, 0, 0};
+    const auto spoil = [&](const std::vector<std::size_t>& where) {
+        Bytes b = answer;
+        for (std::size_t a : where) b.insert(b.begin() + std::ptrdiff_t(a), report.begin(), report.end());
+        return b;
+    };
+    EventImage = {};
+    linkopen();
+    line.push(spoil(at));
+    cpgetevents();
+    EXPECT_EQ(linkstatus, 1);
+    EXPECT_EQ(Bytes(EventImage[0].begin(), EventImage[0].end()), slot0);
+    EXPECT_EQ(EventImage[1], EventSlot{});
+    EXPECT_EQ(EventImage[2], EventSlot{});
+    EXPECT_EQ(Bytes(EventImage[3].begin(), EventImage[3].end()), slot3);
+    for (std::size_t s = 4; s < 128; ++s) EXPECT_EQ(EventImage[s], EventSlot{}) << s;
+    EXPECT_EQ(std::count(line.wire.begin(), line.wire.end(), 0x05), 1);
+    EXPECT_EQ(serrxcount(), 0);
+    linkclose();
+}
+
+// Reports are passed over only within the command's own bound: an answer that never
+// comes fails ten seconds after the command however many reports keep the line busy,
+// and an acknowledgement owed because its status proved to be a report's is owed
+// within the same ten seconds, not ten more.
+TEST_F(LinkTest, ReportsNeverStretchACommandsBound) {
+    const Bytes report = testline::firedreport(0x62, 0x00, 0x80, 0x60);
+    const std::int64_t bound = AckPolls * AckPollMs;
+    linkopen();
+    // A report every 300 ms, and the clock answer after 9 s of them: it counts.
+    std::int64_t t0 = clock.monotonic_ms();
+    for (int i = 0; i < 30; ++i) line.push(report, 300 * i);
+    line.push({0xFF, 0xFF, 0x01, 0x1E, 0x07, 0x40, 0x60, 0xC5}, 9000);
+    std::int16_t day = -9, hour = -9, minute = -9;
+    char base = '?';
+    cpgetclock(day, hour, minute, base);
+    EXPECT_EQ(linkstatus, 1);
+    EXPECT_EQ(minute, 30);
+    EXPECT_LT(elapsed(t0), bound);
+    linkclose();
+    line.inbound.clear();
+
+    // Reports for a minute and no answer: the command fails at its bound (asked twice
+    // only when an answer did not check, which silence is not).
+    linkopen();
+    line.wire.clear();
+    t0 = clock.monotonic_ms();
+    for (int i = 0; i < 200; ++i) line.push(report, 300 * i);
+    cpgetclock(day, hour, minute, base);
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(linkgarbled, 0);
+    EXPECT_LE(elapsed(t0), bound + ByteWaitMs);
+    EXPECT_EQ(std::count(line.wire.begin(), line.wire.end(), 0x04), 1);
+    linkclose();
+    line.inbound.clear();
+
+    // A Base Set whose status is a report's that came just before its bound, the real
+    // acknowledgement never coming: it fails at the bound.
+    linkopen();
+    t0 = clock.monotonic_ms();
+    line.push(report, bound - 300);
+    cpsetbase('A');
+    EXPECT_EQ(linkstatus, 1);
+    cpsettle();
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(linkowed, 1);
+    EXPECT_LE(elapsed(t0), bound);
+    linkclose();
+    line.inbound.clear();
+
+    // The same with the next command sent before the report is told: the owed
+    // acknowledgement is still due by the first command's bound.
+    linkopen();
+    t0 = clock.monotonic_ms();
+    line.push(report, bound - 300);
+    line.push({0xFF, 0xFF, 0x01}, bound + 2000);  // too late for the first command
+    cpsetbase('A');
+    cpsetclock(1, 13, 5);
+    EXPECT_EQ(linkstatus, -1);
+    EXPECT_EQ(linkowed, 1);
+    EXPECT_LE(elapsed(t0), bound);
+    linkclose();
+    line.inbound.clear();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/messages.h"
 #include "core/records.h"
 #include "core/startup.h"
 #include "cp290/link.h"
@@ -211,6 +212,61 @@ TEST_F(UploadFlow, TestModeEmptiesTheTableAndNonTransferDoesNothing) {
     EXPECT_EQ(file_changed, 1);
     EXPECT_EQ(redraw, 1);
     EXPECT_EQ(line.opens, 0);
+}
+
+// Other software may leave slots whose function an event row cannot show (codes other
+// than ON, OFF and DIM): the upload keeps every other slot, leaves those rows blank,
+// names the slots, and counts what the interface holds.
+TEST_F(UploadFlow, ASlotWithAnotherFunctionIsNamedAndTheRestKept) {
+    sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+    sim.set_slot(3, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x07});  // function 7
+    sim.set_slot(5, {0x09, 0x01, 0x06, 0x00, 0x00, 0x01, 0x20, 0x03});
+    sim.set_slot(9, {0x08, 0x01, 0x06, 0x00, 0x00, 0x01, 0x20, 0x01});  // function 1
+    static std::vector<std::string> told;
+    told.clear();
+    core_showmsg = [](std::string_view text, ColourRole) { told.emplace_back(text); };
+    upload();
+    reset_core_messages();
+    EXPECT_EQ(countscreens("Upload Error..."), 0);
+    EXPECT_EQ(told, std::vector<std::string>{uploadskiptext({3, 9})});
+    EXPECT_EQ(uploadskiptext({3, 9}), "Not uploaded, function other than ON, OFF or DIM: slots 3, 9");
+    EXPECT_EQ(uploadskiptext({127}), "Not uploaded, function other than ON, OFF or DIM: slot 127");
+    EXPECT_EQ(uploadskipped, (std::vector<int>{3, 9}));
+    EXPECT_EQ(uploadheld, 4);
+    EXPECT_EQ(event_cursor.count, 6);
+    EXPECT_EQ(text(event_table[0]), row("SMTWRFS 0730PM ON   NormalB     Y"));
+    EXPECT_EQ(text(event_table[3]), text(blank_event_row()));
+    EXPECT_EQ(text(event_table[5]), row(" M      0600AM OFF  RandomC                  Y"));
+    EXPECT_EQ(text(event_table[9]), text(blank_event_row()));
+    EXPECT_EQ(file_changed, 1);
+}
+
+// The count of what the interface holds is the used slots, whatever their places.
+TEST_F(UploadFlow, TheHeldCountIsTheUsedSlots) {
+    for (int s : {0, 40, 127}) sim.set_slot(s, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+    upload();
+    EXPECT_EQ(uploadheld, 3);
+    EXPECT_EQ(event_cursor.count, 128);
+    EXPECT_TRUE(uploadskipped.empty());
+    EXPECT_TRUE(screens.empty());
+}
+
+// An answer that stops part way says how far it came; one that never begins came to 0.
+TEST_F(UploadFlow, ACutAnswerSaysHowManyBytesCame) {
+    struct Case {
+        int cutAfter;
+        int came;
+    } cases[] = {{0, 0}, {3, 3}, {7, 7}, {7 + 8 + 40, 7 + 8 + 40}};
+    for (const Case& c : cases) {
+        SetUp();
+        sim = cp290sim::Device({.faults = {.cutAfter = c.cutAfter, .onlyCommand = 5}});
+        sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+        line.sim = &sim;
+        EXPECT_FALSE(uploadevents()) << c.cutAfter;
+        EXPECT_EQ(linkgarbled, 0) << c.cutAfter;
+        EXPECT_EQ(linkanswerbytes, c.came) << c.cutAfter;
+        TearDown();
+    }
 }
 
 }  // namespace
