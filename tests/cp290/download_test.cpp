@@ -510,7 +510,7 @@ TEST_F(DownloadFlow, AMorningReDownloadKeepsYesterdaysTomorrowRow) {
     h.clock.advance_ms(16LL * 3600 * 1000 + 30 * 60 * 1000);  // 04:30 the next day
     sim.erase_events();
     const std::size_t before = putevents().size();
-    h.key('y');
+    h.keys({'y', keyEnter});  // the box names yesterday's Today row, now stale
     download();
     EXPECT_EQ(std::string(today_text.begin(), today_text.begin() + 5), "12/11");
     const std::vector<std::string> all = putevents();
