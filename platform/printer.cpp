@@ -138,9 +138,10 @@ bool spooler_available() {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = path.find(':', start);
-        std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + spoolerProgram;
+        // An empty entry of PATH means the current directory.
+        const std::string_view dir =
+            std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + spoolerProgram;
         struct stat st{};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return true;

@@ -175,13 +175,13 @@ TEST_F(LocationScreen, TheTimeKindFollowsTheZoneOnTheSunDate) {
     }
     h.key(keyEsc);
     run();
-    auto shown = [&](std::string_view text) {
+    auto seen = [&](std::string_view text) {
         for (const std::string& s : screens)
             if (s.find(text) != std::string::npos) return true;
         return false;
     };
-    EXPECT_TRUE(shown("Sun Events for 03/13/27 (Standard Time)")) << screens.back();
-    EXPECT_TRUE(shown("Sun Events for 03/14/27 (Daylight Time)")) << screens.back();
+    EXPECT_TRUE(seen("Sun Events for 03/13/27 (Standard Time)")) << screens.back();
+    EXPECT_TRUE(seen("Sun Events for 03/14/27 (Daylight Time)")) << screens.back();
     EXPECT_EQ(char(config.get(cfg::daylightSaving)), 'N');
 }
 

@@ -145,9 +145,9 @@ TEST_F(DownloadFaces, TheDownloadNamesWhatItLeftOutInTheScheduleWords) {
     EXPECT_EQ(skipped[2], "row   4 +010XX: unknown sun code");
     // The same lines, word for word, as --schedule gives them.
     EXPECT_EQ(batch({"--schedule"}), batchOk) << err;
-    for (const std::string& line : skipped) {
-        EXPECT_NE(box.find(line), std::string::npos) << line << "\n" << box;
-        EXPECT_NE(out.find("skip " + line + "\n"), std::string::npos) << line << "\n" << out;
+    for (const std::string& row : skipped) {
+        EXPECT_NE(box.find(row), std::string::npos) << row << "\n" << box;
+        EXPECT_NE(out.find("skip " + row + "\n"), std::string::npos) << row << "\n" << out;
     }
 }
 

@@ -226,7 +226,7 @@ TEST_F(FieldRules, AfterARefusedHourTheMeridiemStillFitsTheHour) {
         const char* meridiem;
         int stay;
     };
-    struct Case {
+    struct HourCase {
         const char* name;
         const char* hour;      // the row's before the edit
         const char* meridiem;
@@ -242,7 +242,7 @@ TEST_F(FieldRules, AfterARefusedHourTheMeridiemStillFitsTheHour) {
         {"back to the row's sun code", "-1", "NK", true,
          {{"07", "07", "AM", 0}, {"+0", "+0", "NK", 0}}},
     };
-    for (const Case& c : cases) {
+    for (const HourCase& c : cases) {
         EventRecord& r = event_table[workingSlot];
         r = event_row('C', "  Y");
         set_field(r, eventf::hour, c.hour);

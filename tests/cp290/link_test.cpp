@@ -117,7 +117,7 @@ TEST_F(LinkTest, EveryCommandPutsItsBytesOnTheWire) {
 
 TEST_F(LinkTest, SlotOutsideTheMemorySendsNothingAndKeepsTheStatus) {
     linkopen();
-    for (std::int16_t slot : {128, -1, 300}) {
+    for (const std::int16_t slot : {std::int16_t(128), std::int16_t(-1), std::int16_t(300)}) {
         linkstatus = 7;
         cpputevent(slot, 0x7F, 1, 1, FunctionOn, 0, ModeNormal, 'A', 0, 0x80);
         EXPECT_EQ(linkstatus, 7);

@@ -135,7 +135,7 @@ TEST_F(SerialTest, XoffAtExactly3072AndXonAtExactly1024) {
 TEST_F(SerialTest, XoffJumpsAheadOfQueuedBytesWhenTheTransmitterIsBusy) {
     ASSERT_EQ(open600(), 0);
     line.room = 0;
-    for (std::uint8_t b : {0x41, 0x42, 0x43}) EXPECT_EQ(serput(b), 0);
+    for (const std::uint8_t b : std::initializer_list<std::uint8_t>{0x41, 0x42, 0x43}) EXPECT_EQ(serput(b), 0);
     EXPECT_EQ(serialport.txCount, 3);
     EXPECT_EQ(serialport.txIdle, 0);
     line.push(pattern(3072));
@@ -187,7 +187,7 @@ TEST_F(SerialTest, FullRingWaitsForRoomThenGivesUpOnADeadLine) {
 TEST_F(SerialTest, CloseDrainsTheQueueOrGivesUpAfterTheBound) {
     ASSERT_EQ(open600(), 0);
     line.room = 0;
-    for (std::uint8_t b : {1, 2, 3}) serput(b);
+    for (const std::uint8_t b : std::initializer_list<std::uint8_t>{1, 2, 3}) serput(b);
     line.roomAt = clock.monotonic_ms() + 100;
     line.roomAfter = INT_MAX;
     serclose();
@@ -196,7 +196,7 @@ TEST_F(SerialTest, CloseDrainsTheQueueOrGivesUpAfterTheBound) {
 
     ASSERT_EQ(open600(), 0);
     line.room = 0;
-    for (std::uint8_t b : {4, 5}) serput(b);
+    for (const std::uint8_t b : std::initializer_list<std::uint8_t>{4, 5}) serput(b);
     std::int64_t t0 = clock.monotonic_ms();
     serclose();
     EXPECT_EQ(clock.monotonic_ms() - t0, SerTxStallMs);

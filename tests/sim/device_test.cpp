@@ -482,7 +482,9 @@ TEST(SimFiring, RandomModeEventsRunWithinHalfAnHourOfTheirTimeVariedDayByDay) {
                 offsets.insert(offset);
             }
             EXPECT_EQ(offsets.size() > 3, c.variesMinute) << int(c.mode) << " seed " << seed;
-            if (!c.variesMinute) EXPECT_EQ(*offsets.begin(), 0);
+            if (!c.variesMinute) {
+                EXPECT_EQ(*offsets.begin(), 0);
+            }
         }
     }
 }
