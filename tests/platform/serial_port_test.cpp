@@ -131,7 +131,10 @@ TEST(SerialPort, TheLineIsGivenBackWhenTheProcessEnds) {
             int error = 0;
             auto dev = platform::open_serial_tty(pty.path(), cp290Line, error);
             if (!dev) std::_Exit(90);
-            dev.release();  // nobody's destructor runs on these ways out
+            // Nobody's destructor runs on these ways out; kept where the leak checker
+            // sees it is still held, as a program ending with the port open holds it.
+            [[maybe_unused]] static platform::SerialDevice* held = nullptr;
+            held = dev.release();
             c.end();
             std::_Exit(91);
         });
