@@ -119,8 +119,6 @@ std::int16_t keyread() {
     return k;
 }
 
-void keypush(std::int16_t code) { keyQueue.push_back(code); }
-
 void keyflush() {
     keyQueue.clear();
     arrived.clear();

@@ -18,8 +18,8 @@ const std::vector<platform::KeySequence>& table() {
     return t;
 }
 
-// Decodes everything in bytes as if it all arrived long ago; returns the key codes, and
-// mouse events written as 10000 + action * 1000 + column * 10 + row... kept readable below.
+// Decodes everything in bytes as if it all arrived long ago: the keys and the mouse
+// events, each kind in the order it came.
 struct Out {
     std::vector<int> keys;
     std::vector<MouseEvent> mice;
