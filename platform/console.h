@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/keycodes.h"
 #include "platform/textscreen.h"
 
 namespace platform {
@@ -27,7 +28,7 @@ struct MouseEvent {
 struct InputEvent {
     enum Kind : std::uint8_t { none, key, mouse };
     Kind kind = none;
-    std::int16_t code = 0;   // kind key: a KeyCode (character or 256 + scan code)
+    KeyCode code = 0;        // kind key
     MouseEvent pointer{};    // kind mouse
 };
 
@@ -73,7 +74,7 @@ bool keywaiting();
 // mouse is then to be polled before the keyboard, so that input is read in the order
 // it was made.
 bool clickfirst();
-std::int16_t keyread();   // 0 when no key is waiting
+KeyCode keyread();        // 0 when no key is waiting
 // Drops the queued keys, the events not yet handed on and the mouse driver's press and
 // release counts.
 void keyflush();

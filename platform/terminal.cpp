@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/keycodes.h"
 #include "platform/keydecode.h"
 #include "platform/typeahead.h"
 
@@ -114,7 +115,6 @@ void onEnding(int sig) {
 // SIGINT sent from outside (Ctrl-C itself arrives as a key): the way out the user
 // takes, with its questions, not an end without them.
 volatile sig_atomic_t interruptPending = 0;
-constexpr std::int16_t altX = 301;
 
 void onInterrupt(int) {
     const int saved = errno;
@@ -214,14 +214,17 @@ void loadKeys() {
     S.keys = defaultKeySequences();
     struct Cap {
         const char* name;
-        std::int16_t code;
+        KeyCode code;
     };
     static constexpr Cap caps[] = {
-        {"kf1", 315}, {"kf2", 316}, {"kf3", 317}, {"kf4", 318}, {"kf5", 319}, {"kf6", 320},
-        {"kf7", 321}, {"kf8", 322}, {"kf9", 323}, {"kf10", 324}, {"kf50", 361},
-        {"kcuu1", 328}, {"kcud1", 336}, {"kcub1", 331}, {"kcuf1", 333}, {"khome", 327},
-        {"kend", 335}, {"kpp", 329}, {"knp", 337}, {"kich1", 338}, {"kdch1", 339}, {"kcbt", 271},
-        {"kHOM5", 375}, {"kEND5", 373}, {"kPRV5", 388}, {"kNXT5", 374}, {"kLFT5", 371}, {"kRIT5", 372},
+        {"kf1", keyF1}, {"kf2", keyF2}, {"kf3", keyF3}, {"kf4", keyF4}, {"kf5", keyF5},
+        {"kf6", keyF6}, {"kf7", keyF7}, {"kf8", keyF8}, {"kf9", keyF9}, {"kf10", keyF10},
+        {"kf50", keyAltF2},
+        {"kcuu1", keyUp}, {"kcud1", keyDown}, {"kcub1", keyLeft}, {"kcuf1", keyRight},
+        {"khome", keyHome}, {"kend", keyEnd}, {"kpp", keyPgUp}, {"knp", keyPgDn},
+        {"kich1", keyIns}, {"kdch1", keyDel}, {"kcbt", keyShiftTab},
+        {"kHOM5", keyCtrlHome}, {"kEND5", keyCtrlEnd}, {"kPRV5", keyCtrlPgUp},
+        {"kNXT5", keyCtrlPgDn}, {"kLFT5", keyCtrlLeft}, {"kRIT5", keyCtrlRight},
     };
     for (const Cap& c : caps) {
         std::string s = capability(c.name);
@@ -455,7 +458,7 @@ public:
             interruptPending = 0;
             event = InputEvent{};
             event.kind = InputEvent::key;
-            event.code = altX;
+            event.code = altkey('X');
             return true;
         }
         readAvailable();
