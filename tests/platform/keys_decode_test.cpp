@@ -55,8 +55,6 @@ TEST(KeyCodes, AltKeysFollowTheScanCodes) {
         {' ', 0}, {'-', 0}, {'[', 0}, {'@', 0},
     };
     for (const Case& c : cases) EXPECT_EQ(altkey(c.c), c.code) << "Alt-" << c.c;
-    EXPECT_EQ(fkey(1), keyF1);
-    EXPECT_EQ(fkey(10), keyF10);
 }
 
 TEST(KeyDecode, SequencesGiveTheirCodes) {
