@@ -29,8 +29,6 @@ ButtonBar editorButtons{5, 0, 0, buttonCodes, buttonColumns, buttonRows, buttonL
 // The text a field had before it was edited, when start-up has not provided one.
 std::array<char, 133> ownFieldBefore{};
 
-int unitsCount = 0;
-
 bool slot_ok() { return editor_hot_slot >= 0 && editor_hot_slot < int(hotslots.size()); }
 
 // Redraws the bar's row of the pane after a row was stored or dropped (every row when
@@ -112,7 +110,7 @@ void edit_rows() {
         wnselect(c.window);
         wgotoxy(1, row - c.top + 1);
         if (!units)
-            unitsCount = format_units(slot[eventf::house.offset], slot.data() + eventf::units.offset);
+            format_units(slot[eventf::house.offset], slot.data() + eventf::units.offset);
         showform(form);
         wgotoxy(1, row - c.top + 1);
 
@@ -153,7 +151,6 @@ void edit_rows() {
         }
     }
 
-    unitsCount = 0;
     if (slot_ok()) hotslots[std::size_t(editor_hot_slot)].state = -1;
     buttonStyle = 4;
     setcursor(0, 0);

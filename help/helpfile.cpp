@@ -124,18 +124,6 @@ std::optional<std::string> help_alias(std::string_view text, std::string_view na
     return std::nullopt;
 }
 
-std::vector<std::pair<std::string, std::string>> help_aliases(std::string_view text) {
-    std::vector<std::pair<std::string, std::string>> out;
-    std::size_t r = after_preamble(text);
-    while (is_alias(text, r)) {
-        const std::size_t end = help_record_end(text, r);
-        const std::string_view line = text.substr(r, line_end(text, r, end) - r);
-        out.emplace_back(std::string(line.substr(1, 3)), std::string(line.size() > 5 ? line.substr(5) : ""));
-        r = end < text.size() ? end + 1 : text.size();
-    }
-    return out;
-}
-
 HelpTopic help_topic_at(std::string_view text, std::size_t header) {
     HelpTopic t;
     t.header = header;

@@ -59,8 +59,6 @@ HelpTopic help_topic_at(std::string_view text, std::size_t header);
 
 // Every topic record after the preamble and the aliases, in file order.
 std::vector<HelpTopic> help_topics(std::string_view text);
-// Every alias record: (code, name).
-std::vector<std::pair<std::string, std::string>> help_aliases(std::string_view text);
 
 // The button style a header's style character selects, or keep when it names none.
 std::uint8_t help_button_style(char style, std::uint8_t keep);

@@ -55,7 +55,6 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-Clock& system_clock() { return the_system_clock; }
 void use_clock(Clock* c) { current = c ? c : &the_system_clock; }
 Clock& clock() { return *current; }
 
@@ -74,7 +73,6 @@ void set_time_of_day(int hour, int minute, int second) {
     offset_ms += want - have;
 }
 
-std::int64_t time_offset_ms() { return offset_ms; }
 void set_time_offset_ms(std::int64_t offset) { offset_ms = offset; }
 
 std::uint32_t ticks() { return std::uint32_t(current->monotonic_ms() * 182 / 10000); }

@@ -29,7 +29,6 @@ public:
     virtual void sleep_ms(int ms) = 0;
 };
 
-Clock& system_clock();
 // Installs a clock (nullptr restores the system clock). The caller keeps ownership.
 void use_clock(Clock* clock);
 Clock& clock();
@@ -39,8 +38,7 @@ Clock& clock();
 DateTime now();
 // Makes now() read h:m:s from this moment on, for the rest of the run.
 void set_time_of_day(int hour, int minute, int second);
-std::int64_t time_offset_ms();
-void set_time_offset_ms(std::int64_t offset);
+void set_time_offset_ms(std::int64_t offset);  // tests put the offset back with it
 
 // About 18.2 ticks a second, from the monotonic clock.
 std::uint32_t ticks();

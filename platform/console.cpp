@@ -27,7 +27,7 @@ public:
 SilentConsole silent;
 Console* installed = nullptr;
 
-std::deque<std::int16_t> keyQueue;
+std::deque<KeyCode> keyQueue;
 
 struct Driver {
     int buttons = 0;
@@ -112,14 +112,12 @@ bool clickfirst() {
     return keyQueue.empty() && releaseUnread();
 }
 
-std::int16_t keyread() {
+KeyCode keyread() {
     if (!keywaiting()) return 0;
-    const std::int16_t k = keyQueue.front();
+    const KeyCode k = keyQueue.front();
     keyQueue.pop_front();
     return k;
 }
-
-void keypush(std::int16_t code) { keyQueue.push_back(code); }
 
 void keyflush() {
     keyQueue.clear();

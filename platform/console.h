@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/keycodes.h"
 #include "platform/textscreen.h"
 
 namespace platform {
@@ -27,7 +28,7 @@ struct MouseEvent {
 struct InputEvent {
     enum Kind : std::uint8_t { none, key, mouse };
     Kind kind = none;
-    std::int16_t code = 0;   // kind key: a KeyCode (character or 256 + scan code)
+    KeyCode code = 0;        // kind key
     MouseEvent pointer{};    // kind mouse
 };
 
@@ -73,10 +74,10 @@ bool keywaiting();
 // mouse is then to be polled before the keyboard, so that input is read in the order
 // it was made.
 bool clickfirst();
-std::int16_t keyread();   // 0 when no key is waiting
-// Puts a key at the end of the queue (the headless backend and the probe use it).
-void keypush(std::int16_t code);
-void keyflush();          // drops queued keys and resets the mouse driver's counts
+KeyCode keyread();        // 0 when no key is waiting
+// Drops the queued keys, the events not yet handed on and the mouse driver's press and
+// release counts.
+void keyflush();
 // Presents the screen and blocks until input arrives or timeoutMs pass. Returns at once
 // when a key or an unread mouse release is already waiting. False when the wait ended
 // without input (the time was up, or a signal or resize cut it short): there is then
@@ -98,7 +99,7 @@ int mousereleases(int button, int& x, int& y);
 void mousesetpos(int x, int y);
 void mousexrange(int minX, int maxX);
 void mouseyrange(int minY, int maxY);
-// Feeds one event to the driver (the pump does it; tests may too).
+// Feeds one event to the driver, as the pump does with each mouse event it hands on.
 void mousefeed(const MouseEvent& event);
 
 }  // namespace platform

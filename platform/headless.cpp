@@ -26,7 +26,7 @@ void HeadlessConsole::typedNow() {
     blindreset();
 }
 
-void HeadlessConsole::pushKey(std::int16_t code) {
+void HeadlessConsole::pushKey(KeyCode code) {
     typedNow();
     Scripted s;
     s.event.kind = InputEvent::key;

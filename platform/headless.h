@@ -27,7 +27,7 @@ public:
     bool waitInput(int timeoutMs) override;
     bool nextEvent(InputEvent& event) override;
 
-    void pushKey(std::int16_t code);
+    void pushKey(KeyCode code);
     void pushMouse(MouseEvent::Action action, int button, int column, int row);
     // The next events become ready only after ms more milliseconds of the clock.
     void pushPause(int ms);

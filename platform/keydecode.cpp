@@ -1,32 +1,12 @@
 #include "platform/keydecode.h"
 
 #include "platform/cp437.h"
+#include "platform/keycodes.h"
 
 namespace platform {
 namespace {
 
-// Key codes (256 + scan code) this layer produces.
-enum : std::int16_t {
-    kShiftTab = 271, kF1 = 315, kF2 = 316, kF3 = 317, kF4 = 318, kF5 = 319, kF6 = 320,
-    kF7 = 321, kF8 = 322, kF9 = 323, kF10 = 324, kHome = 327, kUp = 328, kPgUp = 329,
-    kLeft = 331, kRight = 333, kEnd = 335, kDown = 336, kPgDn = 337, kIns = 338, kDel = 339,
-    kAltF2 = 361, kCtrlLeft = 371, kCtrlRight = 372, kCtrlEnd = 373, kCtrlPgDn = 374,
-    kCtrlHome = 375, kCtrlPgUp = 388, kAlt1 = 376, kAlt0 = 385,
-};
-
-constexpr char altLetterTable[] = "QWERTYUIOP    ASDFGHJKL     ZXCVBNM";
-
-std::int16_t altcode(char c) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (c >= '1' && c <= '9') return std::int16_t(kAlt1 + (c - '1'));
-    if (c == '0') return kAlt0;
-    if (c < 'A' || c > 'Z') return 0;
-    for (int i = 0; i < 35; ++i)
-        if (altLetterTable[i] == c) return std::int16_t(256 + 16 + i);
-    return 0;
-}
-
-DecodedInput keyEvent(std::int16_t code, int consumed) {
+DecodedInput keyEvent(KeyCode code, int consumed) {
     DecodedInput d;
     d.kind = DecodedInput::event;
     d.consumed = consumed;
@@ -47,7 +27,7 @@ DecodedInput needMore() { return DecodedInput{}; }
 bool timedOut(int idleMs) { return idleMs >= escDelayMs; }
 
 // An unfinished escape sequence: wait for the rest, or after the delay let its Esc stand alone.
-DecodedInput unfinished(int idleMs) { return timedOut(idleMs) ? keyEvent(27, 1) : needMore(); }
+DecodedInput unfinished(int idleMs) { return timedOut(idleMs) ? keyEvent(keyEsc, 1) : needMore(); }
 
 DecodedInput mouseEvent(MouseEvent::Action action, int button, int column, int row, int consumed) {
     DecodedInput d;
@@ -151,16 +131,16 @@ DecodedInput escape(std::string_view bytes, int idleMs, std::span<const KeySeque
     if (longer) {
         if (!timedOut(idleMs)) return needMore();
         // Esc O with nothing behind it was Alt-O, not the start of a key sequence.
-        if (bytes.size() == 2 && altcode(second)) return keyEvent(altcode(second), 2);
-        return keyEvent(27, 1);
+        if (bytes.size() == 2 && altkey(second)) return keyEvent(altkey(second), 2);
+        return keyEvent(keyEsc, 1);
     }
     if (second == 0x1B) {
         // Esc before a key sequence: Alt with that key; only Alt-F2 means anything.
         const DecodedInput rest = escape(bytes.substr(1), idleMs, table);
         if (rest.kind == DecodedInput::incomplete) return unfinished(idleMs);
-        if (rest.kind == DecodedInput::event && rest.value.kind == InputEvent::key && rest.value.code == kF2)
-            return keyEvent(kAltF2, rest.consumed + 1);
-        return keyEvent(27, 1);
+        if (rest.kind == DecodedInput::event && rest.value.kind == InputEvent::key && rest.value.code == keyF2)
+            return keyEvent(keyAltF2, rest.consumed + 1);
+        return keyEvent(keyEsc, 1);
     }
     if (second == '[') {
         for (std::size_t i = 2; i < bytes.size(); ++i) {
@@ -171,10 +151,10 @@ DecodedInput escape(std::string_view bytes, int idleMs, std::span<const KeySeque
         return unfinished(idleMs);
     }
     if (second == 'O') {
-        if (bytes.size() == 2) return timedOut(idleMs) ? keyEvent(altcode('O'), 2) : needMore();
+        if (bytes.size() == 2) return timedOut(idleMs) ? keyEvent(altkey('O'), 2) : needMore();
         return ignoredBytes(3);
     }
-    if (const std::int16_t alt = altcode(second)) return keyEvent(alt, 2);
+    if (const KeyCode alt = altkey(second)) return keyEvent(alt, 2);
     return ignoredBytes(2);
 }
 
@@ -182,22 +162,22 @@ DecodedInput escape(std::string_view bytes, int idleMs, std::span<const KeySeque
 
 std::vector<KeySequence> defaultKeySequences() {
     return {
-        {"\x1b[A", kUp}, {"\x1bOA", kUp}, {"\x1b[B", kDown}, {"\x1bOB", kDown},
-        {"\x1b[C", kRight}, {"\x1bOC", kRight}, {"\x1b[D", kLeft}, {"\x1bOD", kLeft},
-        {"\x1b[H", kHome}, {"\x1bOH", kHome}, {"\x1b[1~", kHome}, {"\x1b[7~", kHome},
-        {"\x1b[F", kEnd}, {"\x1bOF", kEnd}, {"\x1b[4~", kEnd}, {"\x1b[8~", kEnd},
-        {"\x1b[5~", kPgUp}, {"\x1b[6~", kPgDn}, {"\x1b[2~", kIns}, {"\x1b[3~", kDel},
-        {"\x1b[Z", kShiftTab},
-        {"\x1bOP", kF1}, {"\x1bOQ", kF2}, {"\x1bOR", kF3}, {"\x1bOS", kF4},
-        {"\x1b[11~", kF1}, {"\x1b[12~", kF2}, {"\x1b[13~", kF3}, {"\x1b[14~", kF4},
-        {"\x1b[[A", kF1}, {"\x1b[[B", kF2}, {"\x1b[[C", kF3}, {"\x1b[[D", kF4}, {"\x1b[[E", kF5},
-        {"\x1b[15~", kF5}, {"\x1b[17~", kF6}, {"\x1b[18~", kF7}, {"\x1b[19~", kF8},
-        {"\x1b[20~", kF9}, {"\x1b[21~", kF10},
-        {"\x1b[1;3Q", kAltF2}, {"\x1b[12;3~", kAltF2},
-        {"\x1b[1;5H", kCtrlHome}, {"\x1b[1;5F", kCtrlEnd}, {"\x1b[5;5~", kCtrlPgUp},
-        {"\x1b[6;5~", kCtrlPgDn}, {"\x1b[1;5D", kCtrlLeft}, {"\x1b[1;5C", kCtrlRight},
-        {"\x1b[7^", kCtrlHome}, {"\x1b[8^", kCtrlEnd}, {"\x1b[5^", kCtrlPgUp},
-        {"\x1b[6^", kCtrlPgDn}, {"\x1bOd", kCtrlLeft}, {"\x1bOc", kCtrlRight},
+        {"\x1b[A", keyUp}, {"\x1bOA", keyUp}, {"\x1b[B", keyDown}, {"\x1bOB", keyDown},
+        {"\x1b[C", keyRight}, {"\x1bOC", keyRight}, {"\x1b[D", keyLeft}, {"\x1bOD", keyLeft},
+        {"\x1b[H", keyHome}, {"\x1bOH", keyHome}, {"\x1b[1~", keyHome}, {"\x1b[7~", keyHome},
+        {"\x1b[F", keyEnd}, {"\x1bOF", keyEnd}, {"\x1b[4~", keyEnd}, {"\x1b[8~", keyEnd},
+        {"\x1b[5~", keyPgUp}, {"\x1b[6~", keyPgDn}, {"\x1b[2~", keyIns}, {"\x1b[3~", keyDel},
+        {"\x1b[Z", keyShiftTab},
+        {"\x1bOP", keyF1}, {"\x1bOQ", keyF2}, {"\x1bOR", keyF3}, {"\x1bOS", keyF4},
+        {"\x1b[11~", keyF1}, {"\x1b[12~", keyF2}, {"\x1b[13~", keyF3}, {"\x1b[14~", keyF4},
+        {"\x1b[[A", keyF1}, {"\x1b[[B", keyF2}, {"\x1b[[C", keyF3}, {"\x1b[[D", keyF4}, {"\x1b[[E", keyF5},
+        {"\x1b[15~", keyF5}, {"\x1b[17~", keyF6}, {"\x1b[18~", keyF7}, {"\x1b[19~", keyF8},
+        {"\x1b[20~", keyF9}, {"\x1b[21~", keyF10},
+        {"\x1b[1;3Q", keyAltF2}, {"\x1b[12;3~", keyAltF2},
+        {"\x1b[1;5H", keyCtrlHome}, {"\x1b[1;5F", keyCtrlEnd}, {"\x1b[5;5~", keyCtrlPgUp},
+        {"\x1b[6;5~", keyCtrlPgDn}, {"\x1b[1;5D", keyCtrlLeft}, {"\x1b[1;5C", keyCtrlRight},
+        {"\x1b[7^", keyCtrlHome}, {"\x1b[8^", keyCtrlEnd}, {"\x1b[5^", keyCtrlPgUp},
+        {"\x1b[6^", keyCtrlPgDn}, {"\x1bOd", keyCtrlLeft}, {"\x1bOc", keyCtrlRight},
     };
 }
 
@@ -213,11 +193,11 @@ DecodedInput decodeinput(std::string_view bytes, int idleMs, std::span<const Key
     }
     if (b >= 0x80) return utf8(bytes, idleMs);
     if (b == 0) return ignoredBytes(1);
-    if (b == 0x7F) return keyEvent(8, 1);
+    if (b == 0x7F) return keyEvent(keyBackspace, 1);
     // Ctrl-C is how a terminal program is left: here that is Alt-X, File Exit with its
     // questions, so nothing unsaved is dropped.
-    if (b == 0x03) return keyEvent(altcode('X'), 1);
-    if (b == '\n') return keyEvent(13, 1);
+    if (b == 0x03) return keyEvent(altkey('X'), 1);
+    if (b == '\n') return keyEvent(keyEnter, 1);
     return keyEvent(b, 1);
 }
 

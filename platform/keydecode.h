@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/keycodes.h"
 
 namespace platform {
 
@@ -20,7 +21,7 @@ inline constexpr int escDelayMs = 25;
 
 struct KeySequence {
     std::string bytes;
-    std::int16_t code = 0;
+    KeyCode code = 0;
 };
 
 // Escape sequences the decoder knows: the common xterm, VT220, rxvt and Linux console

@@ -1,5 +1,5 @@
-// The ncursesw presenter and the terminal's input. Only this file knows about curses,
-// termios and signals.
+// The ncursesw presenter and the terminal's input. Only this file knows about curses and
+// termios; the signal handlers are in platform/signals.cpp.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -23,7 +23,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/keycodes.h"
 #include "platform/keydecode.h"
+#include "platform/signals.h"
 #include "platform/typeahead.h"
 
 namespace platform {
@@ -35,9 +37,6 @@ constexpr short cgaToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CY
 
 constexpr const char* mouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* mouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-
-volatile sig_atomic_t resizePending = 0;
-volatile sig_atomic_t resumePending = 0;
 
 struct Session {
     bool active = false;
@@ -86,105 +85,21 @@ void wakeMain() {
 
 // Async-signal-safe: plain writes and tcsetattr only.
 void leaveTerminal() {
+    if (!S.active) return;
     writeAll(S.outFd, S.leaveSeq.data(), S.leaveSeq.size());
     tcsetattr(S.inFd, TCSANOW, &S.shellModes);
 }
 
-void onFatalSignal(int sig) {
-    const int saved = errno;
-    if (S.active) leaveTerminal();
-    signal(sig, SIG_DFL);
-    raise(sig);
-    errno = saved;
+// After a stop: async-signal-safe too; the main line repaints when it sees resumePending.
+bool resumeTerminal() {
+    if (!S.active) return false;
+    tcsetattr(S.inFd, TCSANOW, &S.progModes);
+    writeAll(S.outFd, S.resumeSeq.data(), S.resumeSeq.size());
+    return true;
 }
 
-// A request to end that leaves time to save (the terminal closed, the system going
-// down): handled on the main line at the next wait for input, where the tables are whole.
-volatile sig_atomic_t endingSignal = 0;
 EndingHook endingHook = nullptr;
 bool endingNow = false;
-
-void onEnding(int sig) {
-    const int saved = errno;
-    if (endingSignal == 0) endingSignal = sig;
-    wakeMain();
-    errno = saved;
-}
-
-// SIGINT sent from outside (Ctrl-C itself arrives as a key): the way out the user
-// takes, with its questions, not an end without them.
-volatile sig_atomic_t interruptPending = 0;
-constexpr std::int16_t altX = 301;
-
-void onInterrupt(int) {
-    const int saved = errno;
-    interruptPending = 1;
-    wakeMain();
-    errno = saved;
-}
-
-void onStop(int) {
-    const int saved = errno;
-    if (S.active) leaveTerminal();
-    raise(SIGSTOP);
-    errno = saved;
-}
-
-void onContinue(int) {
-    const int saved = errno;
-    if (S.active) {
-        tcsetattr(S.inFd, TCSANOW, &S.progModes);
-        writeAll(S.outFd, S.resumeSeq.data(), S.resumeSeq.size());
-        resumePending = 1;
-        wakeMain();
-    }
-    errno = saved;
-}
-
-void onResize(int) {
-    const int saved = errno;
-    resizePending = 1;
-    wakeMain();
-    errno = saved;
-}
-
-// Signals whose default would end the process at once: the ones that leave no time
-// restore the terminal and end as they would; the others end it in order.
-constexpr int fatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
-constexpr int endingSignals[] = {SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPWR};
-// A write past the file-size limit or into a closed pipe fails with an error the
-// caller reports (the save, the printer); the signal would end the program instead.
-constexpr int ignoredSignals[] = {SIGPIPE, SIGXFSZ};
-
-void installSignals() {
-    struct sigaction sa{};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = onFatalSignal;
-    for (int sig : fatalSignals) sigaction(sig, &sa, nullptr);
-    sa.sa_handler = onEnding;
-    for (int sig : endingSignals) sigaction(sig, &sa, nullptr);
-    sa.sa_handler = onInterrupt;
-    sigaction(SIGINT, &sa, nullptr);
-    sa.sa_handler = SIG_IGN;
-    for (int sig : ignoredSignals) sigaction(sig, &sa, nullptr);
-    sa.sa_handler = onStop;
-    sigaction(SIGTSTP, &sa, nullptr);
-    sa.sa_handler = onContinue;
-    sigaction(SIGCONT, &sa, nullptr);
-    sa.sa_handler = onResize;
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &sa, nullptr);
-}
-
-void removeSignals() {
-    for (int sig : fatalSignals) signal(sig, SIG_DFL);
-    for (int sig : endingSignals) signal(sig, SIG_DFL);
-    for (int sig : ignoredSignals) signal(sig, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTSTP, SIG_DFL);
-    signal(SIGCONT, SIG_DFL);
-    signal(SIGWINCH, SIG_DFL);
-}
 
 // The orderly end: the program's own save, the terminal given back, what the save has
 // to say on standard error, and the end the signal asked for (a nonzero status).
@@ -195,13 +110,7 @@ void handleEnding() {
     const std::string said = endingHook ? endingHook(sig) : std::string();
     terminalstop();
     writeAll(2, said.data(), said.size());
-    signal(sig, SIG_DFL);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, sig);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(sig);
-    std::_Exit(128 + sig);
+    endbysignal(sig);
 }
 
 std::string capability(const char* name) {
@@ -214,14 +123,17 @@ void loadKeys() {
     S.keys = defaultKeySequences();
     struct Cap {
         const char* name;
-        std::int16_t code;
+        KeyCode code;
     };
     static constexpr Cap caps[] = {
-        {"kf1", 315}, {"kf2", 316}, {"kf3", 317}, {"kf4", 318}, {"kf5", 319}, {"kf6", 320},
-        {"kf7", 321}, {"kf8", 322}, {"kf9", 323}, {"kf10", 324}, {"kf50", 361},
-        {"kcuu1", 328}, {"kcud1", 336}, {"kcub1", 331}, {"kcuf1", 333}, {"khome", 327},
-        {"kend", 335}, {"kpp", 329}, {"knp", 337}, {"kich1", 338}, {"kdch1", 339}, {"kcbt", 271},
-        {"kHOM5", 375}, {"kEND5", 373}, {"kPRV5", 388}, {"kNXT5", 374}, {"kLFT5", 371}, {"kRIT5", 372},
+        {"kf1", keyF1}, {"kf2", keyF2}, {"kf3", keyF3}, {"kf4", keyF4}, {"kf5", keyF5},
+        {"kf6", keyF6}, {"kf7", keyF7}, {"kf8", keyF8}, {"kf9", keyF9}, {"kf10", keyF10},
+        {"kf50", keyAltF2},
+        {"kcuu1", keyUp}, {"kcud1", keyDown}, {"kcub1", keyLeft}, {"kcuf1", keyRight},
+        {"khome", keyHome}, {"kend", keyEnd}, {"kpp", keyPgUp}, {"knp", keyPgDn},
+        {"kich1", keyIns}, {"kdch1", keyDel}, {"kcbt", keyShiftTab},
+        {"kHOM5", keyCtrlHome}, {"kEND5", keyCtrlEnd}, {"kPRV5", keyCtrlPgUp},
+        {"kNXT5", keyCtrlPgDn}, {"kLFT5", keyCtrlLeft}, {"kRIT5", keyCtrlRight},
     };
     for (const Cap& c : caps) {
         std::string s = capability(c.name);
@@ -455,7 +367,7 @@ public:
             interruptPending = 0;
             event = InputEvent{};
             event.kind = InputEvent::key;
-            event.code = altX;
+            event.code = altkey('X');
             return true;
         }
         readAvailable();
@@ -544,7 +456,7 @@ bool terminalstart(int inFd, int outFd) {
     interruptPending = 0;
     endingNow = false;
     // Ours first, so that curses leaves the signals to us.
-    installSignals();
+    installsignals({leaveTerminal, resumeTerminal, wakeMain});
     S.out = fdopen(dup(outFd), "w");
     S.in = fdopen(dup(inFd), "r");
     S.screen = S.out && S.in ? newterm(nullptr, S.out, S.in) : nullptr;
@@ -559,7 +471,7 @@ bool terminalstart(int inFd, int outFd) {
         if (S.out) std::fclose(S.out);
         if (S.in) std::fclose(S.in);
         S.out = S.in = nullptr;
-        removeSignals();
+        removesignals();
         ::close(S.wake[0]);
         ::close(S.wake[1]);
         S.wake[0] = S.wake[1] = -1;
@@ -630,7 +542,7 @@ void terminalstop() {
     std::fclose(S.in);
     S.out = S.in = nullptr;
     tcsetattr(S.inFd, TCSANOW, &S.shellModes);
-    removeSignals();
+    removesignals();
     ::close(S.wake[0]);
     ::close(S.wake[1]);
     S.wake[0] = S.wake[1] = -1;

@@ -77,11 +77,6 @@ std::uint8_t sum(const std::vector<std::uint8_t>& v, std::size_t from, std::size
 
 }  // namespace
 
-char house_of(std::uint8_t nibble) {
-    auto it = std::find(HouseCodes.begin(), HouseCodes.end(), std::uint8_t(nibble & 0xF0));
-    return char('A' + (it - HouseCodes.begin()));
-}
-
 std::string units_text(std::uint8_t u1to8, std::uint8_t u9to16) {
     std::string s;
     for (int n = 1; n <= 16; ++n) {

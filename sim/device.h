@@ -76,7 +76,6 @@ inline constexpr std::array<std::uint8_t, 16> HouseCodes = {
     0x60, 0xE0, 0x20, 0xA0, 0x10, 0x90, 0x50, 0xD0, 0x70, 0xF0, 0x30, 0xB0, 0x00, 0x80, 0x40, 0xC0};
 inline constexpr std::array<std::uint8_t, 7> DayBits = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
 
-char house_of(std::uint8_t nibble);          // high nibble -> 'A'..'P'
 std::string units_text(std::uint8_t u1to8, std::uint8_t u9to16);  // "1,9,16" or "none"
 std::string function_text(std::uint8_t fn);  // "ON", "OFF", "DIM", "F7"
 std::string days_text(std::uint8_t daybyte);  // "SMTWRFS" with '-' for missing days

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keycodes.h"
 #include "platform/keydecode.h"
 
 using platform::DecodedInput;
@@ -18,8 +19,8 @@ const std::vector<platform::KeySequence>& table() {
     return t;
 }
 
-// Decodes everything in bytes as if it all arrived long ago; returns the key codes, and
-// mouse events written as 10000 + action * 1000 + column * 10 + row... kept readable below.
+// Decodes everything in bytes as if it all arrived long ago: the keys and the mouse
+// events, each kind in the order it came.
 struct Out {
     std::vector<int> keys;
     std::vector<MouseEvent> mice;
@@ -42,30 +43,47 @@ Out decodeAll(std::string bytes, int idle = 1000) {
     return out;
 }
 
+// Alt keys carry the PC scan code of their key (256 + code), the digits their own row;
+// the blanks of the letter rows are no key at all.
+TEST(KeyCodes, AltKeysFollowTheScanCodes) {
+    struct Case {
+        char c;
+        int code;
+    } cases[] = {
+        {'Q', 256 + 0x10}, {'P', 256 + 0x19}, {'A', 256 + 0x1E}, {'L', 256 + 0x26}, {'Z', 256 + 0x2C},
+        {'M', 256 + 0x32}, {'x', 256 + 0x2D}, {'1', 256 + 0x78}, {'9', 256 + 0x80}, {'0', 256 + 0x81},
+        {' ', 0}, {'-', 0}, {'[', 0}, {'@', 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(altkey(c.c), c.code) << "Alt-" << c.c;
+}
+
 TEST(KeyDecode, SequencesGiveTheirCodes) {
     struct Case {
         const char* bytes;
         std::vector<int> codes;
     } cases[] = {
-        {"a", {'a'}}, {"\r", {13}}, {"\n", {13}}, {"\t", {9}}, {"\x7f", {8}}, {"\x08", {8}},
-        {"\x19", {25}}, {"\x01", {1}}, {"\x03", {301}},
-        {"\x1bOP", {315}}, {"\x1b[11~", {315}}, {"\x1bOQ", {316}}, {"\x1b[15~", {319}},
-        {"\x1b[21~", {324}}, {"\x1b[[A", {315}},
-        {"\x1b[A", {328}}, {"\x1bOB", {336}}, {"\x1b[D", {331}}, {"\x1b[C", {333}},
-        {"\x1b[H", {327}}, {"\x1b[1~", {327}}, {"\x1b[F", {335}}, {"\x1b[4~", {335}},
-        {"\x1b[5~", {329}}, {"\x1b[6~", {337}}, {"\x1b[2~", {338}}, {"\x1b[3~", {339}},
-        {"\x1b[Z", {271}},
-        {"\x1b[1;5H", {375}}, {"\x1b[1;5F", {373}}, {"\x1b[5;5~", {388}}, {"\x1b[6;5~", {374}},
-        {"\x1b[1;5D", {371}}, {"\x1b[1;5C", {372}}, {"\x1b[7^", {375}}, {"\x1bOd", {371}},
-        {"\x1bq", {272}}, {"\x1bQ", {272}}, {"\x1bx", {301}}, {"\x1bm", {306}}, {"\x1b" "a", {286}},
-        {"\x1bl", {294}}, {"\x1bz", {300}}, {"\x1b" "1", {376}}, {"\x1b" "9", {384}}, {"\x1b" "0", {385}},
-        {"\x1b[1;3Q", {361}}, {"\x1b\x1bOQ", {361}}, {"\x1b\x1b[12~", {361}},
-        {"\x1b", {27}}, {"\x1b\x1b", {27, 27}}, {"\x1b\x1bOP", {27, 315}},
+        {"a", {'a'}}, {"\r", {keyEnter}}, {"\n", {keyEnter}}, {"\t", {keyTab}},
+        {"\x7f", {keyBackspace}}, {"\x08", {keyBackspace}}, {"\x19", {keyCtrlY}}, {"\x01", {keyCtrlA}},
+        {"\x03", {altkey('X')}},
+        {"\x1bOP", {keyF1}}, {"\x1b[11~", {keyF1}}, {"\x1bOQ", {keyF2}}, {"\x1b[15~", {keyF5}},
+        {"\x1b[21~", {keyF10}}, {"\x1b[[A", {keyF1}},
+        {"\x1b[A", {keyUp}}, {"\x1bOB", {keyDown}}, {"\x1b[D", {keyLeft}}, {"\x1b[C", {keyRight}},
+        {"\x1b[H", {keyHome}}, {"\x1b[1~", {keyHome}}, {"\x1b[F", {keyEnd}}, {"\x1b[4~", {keyEnd}},
+        {"\x1b[5~", {keyPgUp}}, {"\x1b[6~", {keyPgDn}}, {"\x1b[2~", {keyIns}}, {"\x1b[3~", {keyDel}},
+        {"\x1b[Z", {keyShiftTab}},
+        {"\x1b[1;5H", {keyCtrlHome}}, {"\x1b[1;5F", {keyCtrlEnd}}, {"\x1b[5;5~", {keyCtrlPgUp}},
+        {"\x1b[6;5~", {keyCtrlPgDn}}, {"\x1b[1;5D", {keyCtrlLeft}}, {"\x1b[1;5C", {keyCtrlRight}},
+        {"\x1b[7^", {keyCtrlHome}}, {"\x1bOd", {keyCtrlLeft}},
+        {"\x1bq", {altkey('Q')}}, {"\x1bQ", {altkey('Q')}}, {"\x1bx", {altkey('X')}}, {"\x1bm", {altkey('M')}},
+        {"\x1b" "a", {altkey('A')}}, {"\x1bl", {altkey('L')}}, {"\x1bz", {altkey('Z')}},
+        {"\x1b" "1", {altkey('1')}}, {"\x1b" "9", {altkey('9')}}, {"\x1b" "0", {keyAlt0}},
+        {"\x1b[1;3Q", {keyAltF2}}, {"\x1b\x1bOQ", {keyAltF2}}, {"\x1b\x1b[12~", {keyAltF2}},
+        {"\x1b", {keyEsc}}, {"\x1b\x1b", {keyEsc, keyEsc}}, {"\x1b\x1bOP", {keyEsc, keyF1}},
         // Unknown sequences are swallowed whole, never typed as text.
         {"\x1b[1;5P", {}}, {"\x1b[99x", {}}, {"\x1bOx", {}}, {"x\x1b[24~y", {'x', 'y'}},
         // UTF-8 text arrives as its code page 437 byte; what 437 lacks is dropped.
         {"\xc3\xa9", {0x82}}, {"\xc2\xb0", {0xF8}}, {"\xe2\x82\xac", {}}, {"\xff", {}},
-        {"ab\x1b[Bc", {'a', 'b', 336, 'c'}},
+        {"ab\x1b[Bc", {'a', 'b', keyDown, 'c'}},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes).keys, c.codes) << "bytes: " << testing::PrintToString(std::string(c.bytes));
 }
@@ -79,12 +97,12 @@ TEST(KeyDecode, LoneEscWaitsForTheDelay) {
     EXPECT_EQ(platform::decodeinput("\x1bO", 5, table()).kind, DecodedInput::incomplete);
     const DecodedInput late = platform::decodeinput("\x1b", platform::escDelayMs, table());
     EXPECT_EQ(late.kind, DecodedInput::event);
-    EXPECT_EQ(late.value.code, 27);
+    EXPECT_EQ(late.value.code, keyEsc);
     EXPECT_EQ(late.consumed, 1);
     // A half sequence that never finishes: its Esc counts, the rest is typed after it.
-    EXPECT_EQ(decodeAll("\x1b[").keys, (std::vector<int>{27, '['}));
+    EXPECT_EQ(decodeAll("\x1b[").keys, (std::vector<int>{keyEsc, '['}));
     // Esc O alone after the delay is Alt-O.
-    EXPECT_EQ(decodeAll("\x1bO").keys, (std::vector<int>{280}));
+    EXPECT_EQ(decodeAll("\x1bO").keys, (std::vector<int>{altkey('O')}));
     // Half a UTF-8 character waits, then is dropped.
     EXPECT_EQ(platform::decodeinput("\xc3", 0, table()).kind, DecodedInput::incomplete);
     EXPECT_TRUE(decodeAll("\xc3").keys.empty());
@@ -127,10 +145,10 @@ TEST(KeyDecode, SgrMouseReports) {
 
 TEST(KeyDecode, TerminfoEntriesExtendTheTable) {
     auto t = platform::defaultKeySequences();
-    t.push_back({"\x1b[1;5J", 375});  // a terminal's own Ctrl-Home
+    t.push_back({"\x1b[1;5J", keyCtrlHome});  // a terminal's own Ctrl-Home
     const DecodedInput d = platform::decodeinput("\x1b[1;5J", 0, t);
     EXPECT_EQ(d.kind, DecodedInput::event);
-    EXPECT_EQ(d.value.code, 375);
+    EXPECT_EQ(d.value.code, keyCtrlHome);
     EXPECT_EQ(d.consumed, 6);
 }
 

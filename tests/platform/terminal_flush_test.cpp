@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/keycodes.h"
 #include "platform/terminal.h"
 #include "platform/termpty.h"
 #include "platform/typeahead.h"
@@ -89,7 +90,7 @@ TEST_F(TerminalTest, KeysAndMouseArriveDecoded) {
     ASSERT_TRUE(platform::console().nextEvent(ev));
     EXPECT_EQ(ev.code, 'a');
     ASSERT_TRUE(platform::console().nextEvent(ev));
-    EXPECT_EQ(ev.code, 315);
+    EXPECT_EQ(ev.code, keyF1);
     ASSERT_TRUE(platform::console().nextEvent(ev));
     EXPECT_EQ(ev.kind, platform::InputEvent::mouse);
     EXPECT_EQ(ev.pointer.column, 10);

@@ -16,12 +16,11 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/keycodes.h"
 #include "platform/terminal.h"
 #include "platform/termpty.h"
 
 namespace {
-
-constexpr int altX = 301;
 
 std::string endingHookText(int sig) { return "ending hook ran for " + std::to_string(sig) + "\n"; }
 
@@ -149,13 +148,13 @@ TEST_F(TerminalSignals, CtrlCAndSigintAreTheExitKey) {
     ASSERT_TRUE(platform::console().waitInput(2000));
     ASSERT_TRUE(platform::console().nextEvent(ev));
     EXPECT_EQ(ev.kind, platform::InputEvent::key);
-    EXPECT_EQ(ev.code, altX);
+    EXPECT_EQ(ev.code, altkey('X'));
 
     // Sent: the same key, once, and the program runs on.
     std::raise(SIGINT);
     ASSERT_TRUE(platform::console().waitInput(2000));
     ASSERT_TRUE(platform::console().nextEvent(ev));
-    EXPECT_EQ(ev.code, altX);
+    EXPECT_EQ(ev.code, altkey('X'));
     EXPECT_FALSE(platform::console().nextEvent(ev));
     EXPECT_TRUE(platform::terminalactive());
 }
