@@ -16,6 +16,7 @@
 #include "cp290/sim_line.h"
 #include "core/transfercmds.h"
 #include "cp290/upload.h"
+#include "support/case_name.h"
 #include "support/headless.h"
 #include "tui/input.h"
 
@@ -131,47 +132,51 @@ TEST_F(UploadFlow, AnEmptyInterfaceGivesAnEmptyTable) {
     EXPECT_EQ(file_changed, 1);
 }
 
-TEST_F(UploadFlow, FailuresShowUploadErrorAndChangeNothing) {
-    struct Case {
-        const char* name;
-        bool refuseOpen;
-        cp290sim::Faults faults;
-        std::vector<std::uint8_t> noise = {};  // slipped into every answer...
-        std::size_t at = 0;                    // ...this many bytes in
-    };
-    const std::vector<Case> cases = {
-        {"port cannot be opened", true, {}},
-        {"silent interface", false, {.silent = true}},
-        {"answer cut in the middle of the table", false, {.cutAfter = 7 + 8 + 40}},
-        {"garbage before the answer", false, {.garbage = 2}},
-        {"one stray byte before the status", false, {}, {0x42}, 3},
-        {"two stray bytes inside slot 0", false, {}, {0x13, 0x37}, 9},
-        {"two stray bytes among the empty slots", false, {}, {0x13, 0x37}, 40},
-        {"a byte lost to noise: 0xFF where slot 0 began", false, {}, {0xFF}, 7},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        sim = cp290sim::Device({.faults = c.faults});
-        sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
-        line.sim = &sim;
-        line.refuseOpen = c.refuseOpen;
-        line.inject = c.noise;
-        line.injectOn = c.noise.empty() ? "" : "GETEVENTS";
-        line.injectAt = c.at;
-        line.injectTimes = -1;
-        h.key(keyEnter);
-        upload();
-        ASSERT_EQ(screens.size(), 1u) << c.name;
-        EXPECT_NE(screens[0].find("Upload Error..."), std::string::npos) << c.name;
-        EXPECT_EQ(event_cursor.count, 3) << c.name;
-        EXPECT_EQ(event_table[0][27], 'A') << c.name;
-        EXPECT_EQ(config.get(cfg::lastEventCount), 42) << c.name;
-        EXPECT_EQ(file_changed, 0) << c.name;
-        EXPECT_TRUE(h.scriptDone()) << c.name;
-        line.refuseOpen = false;
-        TearDown();
-    }
+struct UploadFailure {
+    const char* name;
+    bool refuseOpen;
+    cp290sim::Faults faults;
+    std::vector<std::uint8_t> noise = {};  // slipped into every answer...
+    std::size_t at = 0;                    // ...this many bytes in
+};
+void PrintTo(const UploadFailure& c, std::ostream* os) { *os << c.name; }
+
+const UploadFailure uploadFailures[] = {
+    {"port cannot be opened", true, {}},
+    {"silent interface", false, {.silent = true}},
+    {"answer cut in the middle of the table", false, {.cutAfter = 7 + 8 + 40}},
+    {"garbage before the answer", false, {.garbage = 2}},
+    {"one stray byte before the status", false, {}, {0x42}, 3},
+    {"two stray bytes inside slot 0", false, {}, {0x13, 0x37}, 9},
+    {"two stray bytes among the empty slots", false, {}, {0x13, 0x37}, 40},
+    {"a byte lost to noise: 0xFF where slot 0 began", false, {}, {0xFF}, 7},
+};
+
+class UploadFailures : public UploadFlow, public ::testing::WithParamInterface<UploadFailure> {};
+
+TEST_P(UploadFailures, ShowUploadErrorAndChangeNothing) {
+    const UploadFailure& c = GetParam();
+    sim = cp290sim::Device({.faults = c.faults});
+    sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+    line.sim = &sim;
+    line.refuseOpen = c.refuseOpen;
+    line.inject = c.noise;
+    line.injectOn = c.noise.empty() ? "" : "GETEVENTS";
+    line.injectAt = c.at;
+    line.injectTimes = -1;
+    h.key(keyEnter);
+    upload();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_NE(screens[0].find("Upload Error..."), std::string::npos);
+    EXPECT_EQ(event_cursor.count, 3);
+    EXPECT_EQ(event_table[0][27], 'A');
+    EXPECT_EQ(config.get(cfg::lastEventCount), 42);
+    EXPECT_EQ(file_changed, 0);
+    EXPECT_TRUE(h.scriptDone());
+    line.refuseOpen = false;
 }
+
+INSTANTIATE_TEST_SUITE_P(UploadFlow, UploadFailures, ::testing::ValuesIn(uploadFailures), testsupport::CaseName{});
 
 // The interface reports an event that fires while it sends its memory: the report is
 // never read as slots, and the memory comes back as it is.
