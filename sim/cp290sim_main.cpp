@@ -132,9 +132,9 @@ int main(int argc, char** argv) {
             ok = number(v, options.faults.lateReportMs);
         } else if (value("--fault-on=", v)) {
             if (v == "report") {
-                options.faults.onlyCommand = 6;
+                options.faults.onlyCommand = cp290sim::FaultOnReport;
             } else {
-                ok = number(v, n) && n <= 5;
+                ok = number(v, n) && cp290sim::served(n);
                 options.faults.onlyCommand = n;
             }
         } else if (value("--fault-times=", v)) {

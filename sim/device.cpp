@@ -9,14 +9,6 @@ namespace {
 
 constexpr std::array<const char*, 7> DayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::array<std::uint8_t, 4> GarbagePattern = {0x5A, 0x3C, 0x00, 0x81};
-constexpr int ReportCommand = 6;
-constexpr std::array<const char*, 4> CommandNames = {"SETBASE", "DIRECT", "SETCLOCK", "PUTEVENT"};
-// Commands the CP290 knows beyond the six this simulator serves: the store for the
-// original software's screen pictures and the self-test. They are named in the log so
-// that a client using them is seen at once; nothing is done and nothing answered.
-constexpr std::array<const char*, 3> UnsupportedNames = {"DOWNLOAD GRAPHICS DATA", "DIAGNOSTIC",
-                                                         "REQUEST GRAPHICS DATA"};
-constexpr int FirstUnsupported = 6;
 constexpr std::int64_t MinutesPerDay = 1440;
 constexpr std::int64_t MinutesPerWeek = 7 * MinutesPerDay;
 
@@ -102,14 +94,44 @@ std::string days_text(std::uint8_t daybyte) {
     return s;
 }
 
+struct Device::Command {
+    int number;
+    int argBytes;      // after the command byte, checksum included
+    const char* name;  // as the log writes it
+    Handler handler;   // nullptr: a CP290 command this simulator does not serve
+};
+
+const Device::Command* Device::command_row(int number) {
+    // Beyond the six served come the store for the original software's screen pictures
+    // and the self-test. They are named in the log so that a client using them is seen
+    // at once; nothing is done and nothing answered.
+    static constexpr std::array<Command, 9> Commands = {{
+        {0, 1, "SETBASE", &Device::set_base},
+        {1, 5, "DIRECT", &Device::direct},
+        {2, 4, "SETCLOCK", &Device::put_clock},
+        {3, 11, "PUTEVENT", &Device::put_event},
+        {4, 0, "GETCLOCK", &Device::get_clock},
+        {5, 0, "GETEVENTS", &Device::get_events},
+        {6, 0, "DOWNLOAD GRAPHICS DATA", nullptr},
+        {7, 0, "DIAGNOSTIC", nullptr},
+        {8, 0, "REQUEST GRAPHICS DATA", nullptr},
+    }};
+    auto it = std::find_if(Commands.begin(), Commands.end(), [&](const Command& c) { return c.number == number; });
+    return it == Commands.end() ? nullptr : &*it;
+}
+
 int argument_count(int command) {
-    switch (command) {
-    case 0: return 1;
-    case 1: return 5;
-    case 2: return 4;
-    case 3: return 11;
-    default: return 0;
-    }
+    return served(command) ? Device::command_row(command)->argBytes : 0;
+}
+
+bool served(int command) {
+    const Device::Command* row = Device::command_row(command);
+    return row && row->handler;
+}
+
+const char* command_name(int command) {
+    const Device::Command* row = Device::command_row(command);
+    return row ? row->name : "unknown";
 }
 
 std::int64_t powerline_ms(int units) {
@@ -282,7 +304,7 @@ void Device::send_x10(std::uint8_t fnbyte, std::uint8_t house, std::uint8_t u9to
     std::vector<std::uint8_t> report = {options_.status};
     report.insert(report.end(), data.begin(), data.end());
     report.push_back(sum(data, 0, data.size()));
-    answer(ReportCommand, report, powerlineFreeMs_);
+    answer(FaultOnReport, report, powerlineFreeMs_);
 }
 
 std::int64_t Device::next_wake() const {
@@ -383,13 +405,11 @@ void Device::byte_in(std::uint8_t b, std::int64_t now_ms) {
         }
         int seen = ffSeen_;
         ffSeen_ = 0;
-        if (seen >= SyncRun && b > 5) {
+        if (seen >= SyncRun && !served(b)) {
             // A command this simulator does not serve; its arguments, of a length we do
             // not know, are passed over up to the next sync run.
             ++commands_;
-            const std::size_t k = std::size_t(b - FirstUnsupported);
-            note("UNSUPPORTED command " + hex(b) + " (" + (k < UnsupportedNames.size() ? UnsupportedNames[k] : "unknown") +
-                 "): nothing done, no answer");
+            note("UNSUPPORTED command " + hex(b) + " (" + command_name(b) + "): nothing done, no answer");
             noise_ = true;
             return;
         }
@@ -412,7 +432,7 @@ void Device::byte_in(std::uint8_t b, std::int64_t now_ms) {
         if (argRun_ >= SyncRun || (command_ == 0 && b == 0xFF)) {
             ++commands_;
             const std::size_t got = args_.size() + 2 - std::size_t(argRun_);  // command byte included
-            note(std::string(CommandNames[std::size_t(command_)]) + " CUT after " + std::to_string(got) +
+            note(std::string(command_name(command_)) + " CUT after " + std::to_string(got) +
                  " bytes by a new sync run");
             ffSeen_ = argRun_;
             command_ = -1;
@@ -429,7 +449,7 @@ void Device::byte_in(std::uint8_t b, std::int64_t now_ms) {
 
 std::int64_t Device::answer(int command, const std::vector<std::uint8_t>& body, std::int64_t now_ms, int delayMs) {
     const Faults& f = options_.faults;
-    bool isReport = command == ReportCommand;
+    bool isReport = command == FaultOnReport;
     bool anyFault = f.cutAfter >= 0 || f.garbage > 0 || (!isReport && f.lateAckMs > 0) ||
                     (isReport && (f.lateReportMs > 0 || f.noReport));
     bool applies = anyFault && (f.onlyCommand < 0 || f.onlyCommand == command) &&
@@ -457,99 +477,98 @@ std::int64_t Device::answer(int command, const std::vector<std::uint8_t>& body, 
     return start;
 }
 
-void Device::execute(std::int64_t now_ms) {
+// Runs the complete command in args_; each handler checks its own checksum.
+void Device::execute(std::int64_t now_ms) { (this->*command_row(command_)->handler)(now_ms); }
+
+void Device::refused_sum(std::uint8_t got, std::uint8_t want) {
+    note(std::string(command_name(command_)) + " REFUSED checksum " + hex(got) + ", expected " + hex(want));
+}
+
+void Device::set_base(std::int64_t now_ms) {
+    base_ = args_[0];
+    erase_events();
+    note("SETBASE house=" + house_text(args_[0]));
+    answer(command_, {options_.status}, now_ms);
+    if (changed_) changed_();
+}
+
+void Device::direct(std::int64_t now_ms) {
     const std::vector<std::uint8_t>& a = args_;
-    const std::uint8_t st = options_.status;
-    auto bad_sum = [&](const char* name, std::uint8_t got, std::uint8_t want) {
-        note(std::string(name) + " REFUSED checksum " + hex(got) + ", expected " + hex(want));
-    };
-    switch (command_) {
-    case 0:
-        base_ = a[0];
-        erase_events();
-        note("SETBASE house=" + house_text(a[0]));
-        answer(0, {st}, now_ms);
-        break;
-    case 1: {
-        std::uint8_t want = sum(a, 0, 4);
-        if (a[4] != want) return bad_sum("DIRECT", a[4], want);
-        note("DIRECT " + function_text(a[0]) + " house=" + house_text(a[1]) + " units=" + units_text(a[3], a[2]) +
-             " level=" + std::to_string(a[0] >> 4));
-        // The box acknowledges, then sends the command on the powerline; the report
-        // comes when the transmission is over (behind a late acknowledgement, too).
-        std::int64_t acked = answer(1, {st}, now_ms);
-        ClockReading c = clock(now_ms);
-        send_x10(a[0], a[1], a[2], a[3], std::max(acked, now_ms), hhmm(c.hour * 60 + c.minute));
+    std::uint8_t want = sum(a, 0, 4);
+    if (a[4] != want) return refused_sum(a[4], want);
+    note("DIRECT " + function_text(a[0]) + " house=" + house_text(a[1]) + " units=" + units_text(a[3], a[2]) +
+         " level=" + std::to_string(a[0] >> 4));
+    // The box acknowledges, then sends the command on the powerline; the report
+    // comes when the transmission is over (behind a late acknowledgement, too).
+    std::int64_t acked = answer(command_, {options_.status}, now_ms);
+    ClockReading c = clock(now_ms);
+    send_x10(a[0], a[1], a[2], a[3], std::max(acked, now_ms), hhmm(c.hour * 60 + c.minute));
+}
+
+void Device::put_clock(std::int64_t now_ms) {
+    const std::vector<std::uint8_t>& a = args_;
+    std::uint8_t want = sum(a, 0, 3);
+    if (a[3] != want) return refused_sum(a[3], want);
+    set_clock(a[2], a[1], a[0], now_ms);
+    int idx = day_index(a[2]);
+    note("SETCLOCK day=" + std::string(idx >= 0 ? DayNames[std::size_t(idx)] : days_text(a[2])) + " " + two(a[1]) +
+         ":" + two(a[0]));
+    answer(command_, {options_.status}, now_ms);
+    if (changed_) changed_();
+}
+
+void Device::put_event(std::int64_t now_ms) {
+    const std::vector<std::uint8_t>& a = args_;
+    std::uint8_t want = sum(a, 2, 10);
+    if (a[10] != want) return refused_sum(a[10], want);
+    int address = a[0] | (a[1] << 8);
+    if (address % 8 != 0 || address / 8 > 127) {
+        note("PUTEVENT REFUSED address " + std::to_string(address));
         return;
     }
-    case 2: {
-        std::uint8_t want = sum(a, 0, 3);
-        if (a[3] != want) return bad_sum("SETCLOCK", a[3], want);
-        set_clock(a[2], a[1], a[0], now_ms);
-        int idx = day_index(a[2]);
-        note("SETCLOCK day=" + std::string(idx >= 0 ? DayNames[std::size_t(idx)] : days_text(a[2])) + " " +
-             two(a[1]) + ":" + two(a[0]));
-        answer(2, {st}, now_ms);
-        if (changed_) changed_();
-        return;
-    }
-    case 3: {
-        std::uint8_t want = sum(a, 2, 10);
-        if (a[10] != want) return bad_sum("PUTEVENT", a[10], want);
-        int address = a[0] | (a[1] << 8);
-        if (address % 8 != 0 || address / 8 > 127) {
-            note("PUTEVENT REFUSED address " + std::to_string(address));
-            return;
-        }
-        int slot = address / 8;
-        Slot s;
-        std::copy(a.begin() + 2, a.begin() + 10, s.begin());
-        set_slot(slot, s);
-        if (zero(s)) {
-            note("PUTEVENT slot=" + std::to_string(slot) + " cleared (eight zero bytes)");
-            answer(3, {st}, now_ms);
-            break;
-        }
+    int slot = address / 8;
+    Slot s;
+    std::copy(a.begin() + 2, a.begin() + 10, s.begin());
+    set_slot(slot, s);
+    if (zero(s)) {
+        note("PUTEVENT slot=" + std::to_string(slot) + " cleared (eight zero bytes)");
+    } else {
         note("PUTEVENT slot=" + std::to_string(slot) + " mode=" + std::to_string(s[0]) + " days=" + days_text(s[1]) +
              " time=" + two(s[2]) + ":" + two(s[3]) + " " + function_text(s[7]) + " house=" + house_text(s[6]) +
              " units=" + units_text(s[4], s[5]) + " level=" + std::to_string(s[7] >> 4));
-        answer(3, {st}, now_ms);
-        break;
     }
-    case 4: {
-        ClockReading c = clock(now_ms);
-        std::vector<std::uint8_t> data = {std::uint8_t(c.minute), std::uint8_t(c.hour), c.daybyte, base_};
-        note("GETCLOCK day=" + days_text(c.daybyte) + " time=" + two(c.hour) + ":" + two(c.minute) +
-             " base=" + house_text(base_));
-        std::vector<std::uint8_t> body = {st};
-        body.insert(body.end(), data.begin(), data.end());
-        body.push_back(sum(data, 0, data.size()));
-        answer(4, body, now_ms);
-        return;
-    }
-    case 5: {
-        // The final byte sums the used slots only: the empty-slot markers do not count.
-        std::vector<std::uint8_t> body = {st};
-        unsigned total = 0;
-        int usedSlots = 0;
-        for (const Slot& s : slots_) {
-            if (!used(s)) {
-                body.push_back(0xFF);
-                continue;
-            }
-            ++usedSlots;
-            for (std::uint8_t b : s) total += b;
-            body.insert(body.end(), s.begin(), s.end());
-        }
-        body.push_back(std::uint8_t(total & 0xFF));
-        note("GETEVENTS events=" + std::to_string(usedSlots));
-        answer(5, body, now_ms);
-        return;
-    }
-    default:
-        return;
-    }
+    answer(command_, {options_.status}, now_ms);
     if (changed_) changed_();
+}
+
+void Device::get_clock(std::int64_t now_ms) {
+    ClockReading c = clock(now_ms);
+    std::vector<std::uint8_t> data = {std::uint8_t(c.minute), std::uint8_t(c.hour), c.daybyte, base_};
+    note("GETCLOCK day=" + days_text(c.daybyte) + " time=" + two(c.hour) + ":" + two(c.minute) +
+         " base=" + house_text(base_));
+    std::vector<std::uint8_t> body = {options_.status};
+    body.insert(body.end(), data.begin(), data.end());
+    body.push_back(sum(data, 0, data.size()));
+    answer(command_, body, now_ms);
+}
+
+void Device::get_events(std::int64_t now_ms) {
+    // The final byte sums the used slots only: the empty-slot markers do not count.
+    std::vector<std::uint8_t> body = {options_.status};
+    unsigned total = 0;
+    int usedSlots = 0;
+    for (const Slot& s : slots_) {
+        if (!used(s)) {
+            body.push_back(0xFF);
+            continue;
+        }
+        ++usedSlots;
+        for (std::uint8_t b : s) total += b;
+        body.insert(body.end(), s.begin(), s.end());
+    }
+    body.push_back(std::uint8_t(total & 0xFF));
+    note("GETEVENTS events=" + std::to_string(usedSlots));
+    answer(command_, body, now_ms);
 }
 
 }  // namespace cp290sim

@@ -15,6 +15,10 @@
 
 namespace cp290sim {
 
+// The reports of direct commands answer no command byte of their own, so the value that
+// picks them for fault injection lies outside the byte range: no command can take it.
+inline constexpr int FaultOnReport = 0x100;
+
 // Fault injection. Faults touch answers (an acknowledgement, a data answer or a
 // direct command's report), optionally only those of one command and only the first few.
 struct Faults {
@@ -24,7 +28,8 @@ struct Faults {
     int lateAckMs = 0;           // a command's answer (status byte first) comes this much later
     int lateReportMs = 0;        // a direct command's report comes this much later
     bool noReport = false;       // direct commands are executed but never reported
-    int onlyCommand = -1;        // 0..5 = faults apply to this command only; 6 = reports only
+    int onlyCommand = -1;        // a command byte = faults apply to its answers only;
+                                 // FaultOnReport = to direct-command reports only
     int times = 0;               // 0 = every matching answer; n = only the first n
 };
 
@@ -149,8 +154,22 @@ private:
         std::int64_t start;
         std::vector<std::uint8_t> wire;
     };
+    using Handler = void (Device::*)(std::int64_t now_ms);
+    struct Command;
+    // The row of a command byte, or nullptr for a byte no CP290 command has.
+    static const Command* command_row(int number);
     void byte_in(std::uint8_t b, std::int64_t now_ms);
     void execute(std::int64_t now_ms);
+    void set_base(std::int64_t now_ms);
+    void direct(std::int64_t now_ms);
+    void put_clock(std::int64_t now_ms);
+    void put_event(std::int64_t now_ms);
+    void get_clock(std::int64_t now_ms);
+    void get_events(std::int64_t now_ms);
+    void refused_sum(std::uint8_t got, std::uint8_t want);
+    friend int argument_count(int command);
+    friend bool served(int command);
+    friend const char* command_name(int command);
     // Queues an answer; returns when it starts, or -1 when a fault withholds it.
     std::int64_t answer(int command, const std::vector<std::uint8_t>& body, std::int64_t now_ms, int delayMs = 0);
     void commit(std::int64_t now_ms);
@@ -201,8 +220,13 @@ private:
     std::function<void()> changed_;
 };
 
-// Bytes each command carries after its command byte (checksum included).
+// Bytes each command carries after its command byte (checksum included); 0 for a
+// command this simulator does not serve.
 int argument_count(int command);
+// Whether the simulator executes and answers this command byte.
+bool served(int command);
+// The command's name as the log writes it ("SETCLOCK"), "unknown" for no command.
+const char* command_name(int command);
 
 // State file: base, clock and slots as text. save writes a temporary file and renames.
 bool save_state(const Device& d, const std::string& path, std::int64_t now_ms, std::int64_t epoch_s);

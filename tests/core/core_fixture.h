@@ -22,6 +22,7 @@
 #include "dialogs/fatal.h"
 #include "platform/files.h"
 #include "support/headless.h"
+#include "support/temp_dir.h"
 #include "tui/input.h"
 
 namespace coretest {
@@ -40,31 +41,7 @@ inline void record_message(std::string_view text, ColourRole role) {
     shown().push_back({std::string(text), role});
 }
 
-class TempDir {
-public:
-    TempDir() {
-        static std::mt19937_64 rng{std::random_device{}()};
-        path_ = std::filesystem::temp_directory_path() /
-                ("vantorel-test-" + std::to_string(rng()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string str() const { return path_.string() + "/"; }
-    std::string file(std::string_view name) const { return str() + std::string(name); }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename());
-        return out;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 inline void write_bytes(const std::string& path, std::string_view bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -302,7 +302,7 @@ TEST_F(MainScreen, MemoryFigure) {
     EXPECT_EQ(memory_text(std::int64_t(8) << 30), "Memory Available = 999999");
 }
 
-TEST_F(MainScreen, WindowCommandsAndCommandsNotBuiltYet) {
+TEST_F(MainScreen, WindowCommandsSwitchAndZoomAndOtherCommandsChangeNothing) {
     draw_main_screen();
     active_view = 'u';
     zoomed = 0;

@@ -23,6 +23,7 @@
 #include "cp290/sim_line.h"
 #include "cp290/upload.h"
 #include "platform/serial_port.h"
+#include "support/case_name.h"
 #include "support/headless.h"
 #include "tui/input.h"
 
@@ -326,45 +327,49 @@ TEST_F(DownloadFlow, APortHeldByAnotherProgramIsSaidToBeInUse) {
     }
 }
 
-TEST_F(DownloadFlow, FailuresShowTransferErrorAndKeepEventsChanged) {
-    struct Case {
-        const char* name;
-        bool refuseOpen;
-        cp290sim::Faults faults;
-        bool fieldsWritten;
-        int recorded;  // events the interface acknowledged
-    };
-    const std::vector<Case> cases = {
-        {"port cannot be opened", true, {}, false, 0},
-        {"silent interface", false, {.silent = true}, true, 0},
-        {"first event unacknowledged", false, {.cutAfter = 0, .onlyCommand = 3, .times = 0}, true, 0},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        sim = cp290sim::Device({.faults = c.faults});
-        line.sim = &sim;
-        line.refuseOpen = c.refuseOpen;
-        config.set(cfg::lastEventCount, std::uint8_t(77));
-        config.set(lastDownloadFailed, std::uint8_t(' '));
-        setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"),
-                   eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")});
-        h.keys({'y', keyEnter});
-        const std::int64_t t0 = h.clock.monotonic_ms();
-        download();
-        EXPECT_EQ(screens.size(), 2u) << c.name;
-        EXPECT_TRUE(anyscreen("Transfer Error...")) << c.name;
-        EXPECT_EQ(events_changed, 1) << c.name;
-        EXPECT_EQ(config.get(cfg::lastEventCount), c.fieldsWritten ? c.recorded : 77) << c.name;
-        // Written as a failure, never as a download that went well.
-        EXPECT_EQ(config.get(lastDownloadFailed), c.fieldsWritten ? DownloadFailedMark : ' ') << c.name;
-        // One command fails, and nothing after it is tried: a single status wait.
-        EXPECT_LE(h.clock.monotonic_ms() - t0, 11000) << c.name;
-        EXPECT_EQ(serialport.isOpen, 0) << c.name;
-        EXPECT_TRUE(h.scriptDone()) << c.name;
-        line.refuseOpen = false;
-        TearDown();
-    }
+struct DownloadFailure {
+    const char* name;
+    bool refuseOpen;
+    cp290sim::Faults faults;
+    bool fieldsWritten;
+    int recorded;  // events the interface acknowledged
+};
+void PrintTo(const DownloadFailure& c, std::ostream* os) { *os << c.name; }
+
+class DownloadFailures : public DownloadFlow, public ::testing::WithParamInterface<DownloadFailure> {};
+
+TEST_P(DownloadFailures, ShowTransferErrorAndKeepEventsChanged) {
+    const DownloadFailure& c = GetParam();
+    sim = cp290sim::Device({.faults = c.faults});
+    line.sim = &sim;
+    line.refuseOpen = c.refuseOpen;
+    config.set(cfg::lastEventCount, std::uint8_t(77));
+    config.set(lastDownloadFailed, std::uint8_t(' '));
+    setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"),
+               eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")});
+    h.keys({'y', keyEnter});
+    const std::int64_t t0 = h.clock.monotonic_ms();
+    download();
+    EXPECT_EQ(screens.size(), 2u);
+    EXPECT_TRUE(anyscreen("Transfer Error..."));
+    EXPECT_EQ(events_changed, 1);
+    EXPECT_EQ(config.get(cfg::lastEventCount), c.fieldsWritten ? c.recorded : 77);
+    // Written as a failure, never as a download that went well.
+    EXPECT_EQ(config.get(lastDownloadFailed), c.fieldsWritten ? DownloadFailedMark : ' ');
+    // One command fails, and nothing after it is tried: a single status wait.
+    EXPECT_LE(h.clock.monotonic_ms() - t0, 11000);
+    EXPECT_EQ(serialport.isOpen, 0);
+    EXPECT_TRUE(h.scriptDone());
+    line.refuseOpen = false;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DownloadFlow, DownloadFailures,
+    ::testing::Values(DownloadFailure{"port cannot be opened", true, {}, false, 0},
+                      DownloadFailure{"silent interface", false, {.silent = true}, true, 0},
+                      DownloadFailure{"first event unacknowledged", false,
+                                      {.cutAfter = 0, .onlyCommand = 3, .times = 0}, true, 0}),
+    testsupport::CaseName{});
 
 TEST_F(DownloadFlow, AFailureInsideAGroupStopsTheDownload) {
     // Group K has members in houses A, C and E: three slots from one row.

@@ -33,6 +33,7 @@
 #include "platform/clock.h"
 #include "sim/pty_peer.h"
 #include "support/headless.h"
+#include "support/temp_dir.h"
 #include "tui/input.h"
 
 namespace {
@@ -255,7 +256,7 @@ protected:
         // build/tests/test_cp290 -> build/cp290sim
         binary = self.substr(0, self.rfind('/', self.rfind('/') - 1)) + "/cp290sim";
         ASSERT_EQ(access(binary.c_str(), X_OK), 0) << binary;
-        dir = ::testing::TempDir() + "simprogram" + std::to_string(getpid());
+        dir = tmp.file("simprogram");
     }
     void TearDown() override {
         keyhook = nullptr;
@@ -300,6 +301,7 @@ protected:
     }
 
     Headless h;
+    testsupport::TempDir tmp;
     std::string binary, dir;
     pid_t pid = -1;
 };
@@ -383,8 +385,6 @@ TEST_F(SimProgram, EachFaultOptionEndsInTheResultOrTheMessage) {
         }
         stop();
     }
-    std::remove((dir + ".pty").c_str());
-    std::remove((dir + ".log").c_str());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "cp290/sim_line.h"
 #include "core/transfercmds.h"
 #include "cp290/upload.h"
+#include "support/case_name.h"
 #include "support/headless.h"
 #include "tui/input.h"
 
@@ -131,70 +132,77 @@ TEST_F(UploadFlow, AnEmptyInterfaceGivesAnEmptyTable) {
     EXPECT_EQ(file_changed, 1);
 }
 
-TEST_F(UploadFlow, FailuresShowUploadErrorAndChangeNothing) {
-    struct Case {
-        const char* name;
-        bool refuseOpen;
-        cp290sim::Faults faults;
-        std::vector<std::uint8_t> noise = {};  // slipped into every answer...
-        std::size_t at = 0;                    // ...this many bytes in
-    };
-    const std::vector<Case> cases = {
-        {"port cannot be opened", true, {}},
-        {"silent interface", false, {.silent = true}},
-        {"answer cut in the middle of the table", false, {.cutAfter = 7 + 8 + 40}},
-        {"garbage before the answer", false, {.garbage = 2}},
-        {"one stray byte before the status", false, {}, {0x42}, 3},
-        {"two stray bytes inside slot 0", false, {}, {0x13, 0x37}, 9},
-        {"two stray bytes among the empty slots", false, {}, {0x13, 0x37}, 40},
-        {"a byte lost to noise: 0xFF where slot 0 began", false, {}, {0xFF}, 7},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        sim = cp290sim::Device({.faults = c.faults});
-        sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
-        line.sim = &sim;
-        line.refuseOpen = c.refuseOpen;
-        line.inject = c.noise;
-        line.injectOn = c.noise.empty() ? "" : "GETEVENTS";
-        line.injectAt = c.at;
-        line.injectTimes = -1;
-        h.key(keyEnter);
-        upload();
-        ASSERT_EQ(screens.size(), 1u) << c.name;
-        EXPECT_NE(screens[0].find("Upload Error..."), std::string::npos) << c.name;
-        EXPECT_EQ(event_cursor.count, 3) << c.name;
-        EXPECT_EQ(event_table[0][27], 'A') << c.name;
-        EXPECT_EQ(config.get(cfg::lastEventCount), 42) << c.name;
-        EXPECT_EQ(file_changed, 0) << c.name;
-        EXPECT_TRUE(h.scriptDone()) << c.name;
-        line.refuseOpen = false;
-        TearDown();
-    }
+struct UploadFailure {
+    const char* name;
+    bool refuseOpen;
+    cp290sim::Faults faults;
+    std::vector<std::uint8_t> noise = {};  // slipped into every answer...
+    std::size_t at = 0;                    // ...this many bytes in
+};
+void PrintTo(const UploadFailure& c, std::ostream* os) { *os << c.name; }
+
+const UploadFailure uploadFailures[] = {
+    {"port cannot be opened", true, {}},
+    {"silent interface", false, {.silent = true}},
+    {"answer cut in the middle of the table", false, {.cutAfter = 7 + 8 + 40}},
+    {"garbage before the answer", false, {.garbage = 2}},
+    {"one stray byte before the status", false, {}, {0x42}, 3},
+    {"two stray bytes inside slot 0", false, {}, {0x13, 0x37}, 9},
+    {"two stray bytes among the empty slots", false, {}, {0x13, 0x37}, 40},
+    {"a byte lost to noise: 0xFF where slot 0 began", false, {}, {0xFF}, 7},
+};
+
+class UploadFailures : public UploadFlow, public ::testing::WithParamInterface<UploadFailure> {};
+
+TEST_P(UploadFailures, ShowUploadErrorAndChangeNothing) {
+    const UploadFailure& c = GetParam();
+    sim = cp290sim::Device({.faults = c.faults});
+    sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+    line.sim = &sim;
+    line.refuseOpen = c.refuseOpen;
+    line.inject = c.noise;
+    line.injectOn = c.noise.empty() ? "" : "GETEVENTS";
+    line.injectAt = c.at;
+    line.injectTimes = -1;
+    h.key(keyEnter);
+    upload();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_NE(screens[0].find("Upload Error..."), std::string::npos);
+    EXPECT_EQ(event_cursor.count, 3);
+    EXPECT_EQ(event_table[0][27], 'A');
+    EXPECT_EQ(config.get(cfg::lastEventCount), 42);
+    EXPECT_EQ(file_changed, 0);
+    EXPECT_TRUE(h.scriptDone());
+    line.refuseOpen = false;
 }
+
+INSTANTIATE_TEST_SUITE_P(UploadFlow, UploadFailures, ::testing::ValuesIn(uploadFailures), testsupport::CaseName{});
 
 // The interface reports an event that fires while it sends its memory: the report is
 // never read as slots, and the memory comes back as it is.
-TEST_F(UploadFlow, AReportBeforeOrInsideTheAnswerIsNeverReadAsSlots) {
-    for (std::size_t at : {std::size_t(0), std::size_t(7), std::size_t(10), std::size_t(40), std::size_t(200)}) {
-        SetUp();
-        sim = cp290sim::Device();
-        line.sim = &sim;
-        sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
-        sim.set_slot(5, {0x09, 0x01, 0x06, 0x00, 0x00, 0x01, 0x20, 0x03});
-        line.inject = testline::firedreport(0x62, 0x00, 0x80, 0x60);
-        line.injectOn = "GETEVENTS";
-        line.injectAt = at;
-        line.injectTimes = 1;
-        upload();
-        EXPECT_TRUE(screens.empty()) << at;
-        EXPECT_EQ(event_cursor.count, 6) << at;
-        EXPECT_EQ(text(event_table[0]), row("SMTWRFS 0730PM ON   NormalB     Y")) << at;
-        EXPECT_EQ(text(event_table[5]), row(" M      0600AM OFF  RandomC                  Y")) << at;
-        EXPECT_EQ(text(event_table[6]), text(blank_event_row())) << at;
-        TearDown();
-    }
+class UploadReportAt : public UploadFlow, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(UploadReportAt, IsNeverReadAsSlots) {
+    const std::size_t at = GetParam();  // answer bytes before the report
+    sim = cp290sim::Device();
+    line.sim = &sim;
+    sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+    sim.set_slot(5, {0x09, 0x01, 0x06, 0x00, 0x00, 0x01, 0x20, 0x03});
+    line.inject = testline::firedreport(0x62, 0x00, 0x80, 0x60);
+    line.injectOn = "GETEVENTS";
+    line.injectAt = at;
+    line.injectTimes = 1;
+    upload();
+    EXPECT_TRUE(screens.empty());
+    EXPECT_EQ(event_cursor.count, 6);
+    EXPECT_EQ(text(event_table[0]), row("SMTWRFS 0730PM ON   NormalB     Y"));
+    EXPECT_EQ(text(event_table[5]), row(" M      0600AM OFF  RandomC                  Y"));
+    EXPECT_EQ(text(event_table[6]), text(blank_event_row()));
 }
+
+INSTANTIATE_TEST_SUITE_P(UploadFlow, UploadReportAt,
+                         ::testing::Values(std::size_t(0), std::size_t(7), std::size_t(10), std::size_t(40),
+                                           std::size_t(200)));
 
 TEST_F(UploadFlow, TestModeEmptiesTheTableAndNonTransferDoesNothing) {
     transfer_mode = 1;
@@ -252,21 +260,18 @@ TEST_F(UploadFlow, TheHeldCountIsTheUsedSlots) {
 }
 
 // An answer that stops part way says how far it came; one that never begins came to 0.
-TEST_F(UploadFlow, ACutAnswerSaysHowManyBytesCame) {
-    struct Case {
-        int cutAfter;
-        int came;
-    } cases[] = {{0, 0}, {3, 3}, {7, 7}, {7 + 8 + 40, 7 + 8 + 40}};
-    for (const Case& c : cases) {
-        SetUp();
-        sim = cp290sim::Device({.faults = {.cutAfter = c.cutAfter, .onlyCommand = 5}});
-        sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
-        line.sim = &sim;
-        EXPECT_FALSE(uploadevents()) << c.cutAfter;
-        EXPECT_EQ(linkgarbled, 0) << c.cutAfter;
-        EXPECT_EQ(linkanswerbytes, c.came) << c.cutAfter;
-        TearDown();
-    }
+class UploadCutAfter : public UploadFlow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UploadCutAfter, SaysHowManyBytesCame) {
+    const int cutAfter = GetParam();  // the bytes that come, too
+    sim = cp290sim::Device({.faults = {.cutAfter = cutAfter, .onlyCommand = 5}});
+    sim.set_slot(0, {0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02});
+    line.sim = &sim;
+    EXPECT_FALSE(uploadevents());
+    EXPECT_EQ(linkgarbled, 0);
+    EXPECT_EQ(linkanswerbytes, cutAfter);
 }
+
+INSTANTIATE_TEST_SUITE_P(UploadFlow, UploadCutAfter, ::testing::Values(0, 3, 7, 7 + 8 + 40));
 
 }  // namespace

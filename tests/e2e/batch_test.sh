@@ -4,60 +4,8 @@
 # processes. Then the installed copy: `cmake --install` into a temporary prefix, run
 # with a temporary HOME, and both man pages rendered without warnings.
 #   bash tests/e2e/batch_test.sh <build-dir>
-set -u
-build=${1:?usage: batch_test.sh <build-dir>}
-build=$(cd "$build" && pwd)
-vantorel=$build/vantorel
-cp290sim=$build/cp290sim
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-for p in "$vantorel" "$cp290sim"; do
-    [ -x "$p" ] || { echo "FAIL: $p not built"; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-tmux_sock=
-cleanup() {
-    [ -n "$tmux_sock" ] && tmux -L "$tmux_sock" kill-server >/dev/null 2>&1
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-step() { echo "-- [${SECONDS}s] $*"; }
-
-# Polls until the command succeeds, up to about 20 seconds.
-wait_until() {
-    for _ in $(seq 1 400); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-# A program directory holding the demo house, its one-shot events set for today.
-demo_dir() {
-    mkdir -p "$1"
-    sed "s#^e99/99#e$(date +%m/%d)#" "$source_dir/data/VNTRL.TIM" >"$1/VNTRL.TIM"
-}
-
-# start_sim NAME [options]: a simulator whose path, state and log are $work/NAME.*
-nofire=
-"$cp290sim" --help | grep -q -- --no-fire && nofire=--no-fire
-start_sim() {
-    local name=$1
-    shift
-    "$cp290sim" --fast $nofire --state="$work/$name.state" --log="$work/$name.log" \
-        --path-file="$work/$name.pty" "$@" >/dev/null 2>>"$work/$name.err" &
-    pids+=($!)
-    wait_until test -s "$work/$name.pty" || { fail "cp290sim $name did not start"; cat "$work/$name.err"; exit 1; }
-}
-pty() { cat "$work/$1.pty"; }
-slots() { grep '^slot ' "$work/$1.state" 2>/dev/null; }
-slot_count() { slots "$1" | wc -l; }
+tmux_optional=1
+. "$(dirname "$0")/lib.sh" "${1:?usage: batch_test.sh <build-dir>}"
 
 # batch ARGS...: vantorel as cron runs it; prints the exit status; output in $work/out
 # and $work/err. extra_env holds NAME=VALUE words for the environment.
@@ -87,66 +35,60 @@ case $(date +%m/%d) in 01/01 | 01/02) expected=14 ;; esac
 
 d1=$work/one
 demo_dir "$d1"
-start_sim a
+start_named_sim a
 
 step "--download with no terminal"
-expect_status 0 "download" --dir="$d1" --device="$(pty a)" --download
+expect_status 0 "download" --dir="$d1" --device="$(named_pty a)" --download
 grep -q "events downloaded" "$work/out" || fail "download said nothing on standard output"
 grep -q $'\033' "$work/out" "$work/err" && fail "terminal control codes in the output"
-wait_until test "$(slot_count a)" = "$expected" || fail "simulator holds $(slot_count a) events, expected $expected"
+wait_eq "events in the simulator" "$expected" named_slot_count a
 [ "$(cfg_char "$d1/VNTRL.CFG" 277)" = Y ] || fail "VNTRL.CFG batch flag is '$(cfg_char "$d1/VNTRL.CFG" 277)'"
 [ "$(cfg_byte "$d1/VNTRL.CFG" 278)" = "$expected" ] || fail "VNTRL.CFG event count $(cfg_byte "$d1/VNTRL.CFG" 278)"
 [ "$(stat -c %s "$d1/VNTRL.CFG")" = 295 ] || fail "VNTRL.CFG is not 295 bytes"
 
-if command -v tmux >/dev/null; then
+if have_tmux; then
     step "the interactive File Download leaves the same memory"
     d2=$work/two
     demo_dir "$d2"
-    start_sim b
-    tmux_sock=vantorel-batch-$$-$RANDOM
-    tm() { tmux -L "$tmux_sock" -f /dev/null "$@"; }
-    screen_has() { tm capture-pane -p -t app 2>/dev/null | grep -qF -- "$1"; }
-    tm new-session -d -s app -x 80 -y 25 \
-        "TERM=tmux-256color exec '$vantorel' --dir='$d2' --device='$(pty b)'"
-    wait_until screen_has "Hit Any Key to Continue" && tm send-keys -t app Enter
-    wait_until screen_has "TIMER EVENTS" || fail "the full-screen program did not come up"
-    tm send-keys -t app f d
-    wait_until screen_has "Proceed with Download?" && tm send-keys -t app y
-    wait_until grep -q "PUTEVENT slot=$((expected - 1)) " "$work/b.log" || fail "interactive download did not finish"
-    wait_until test "$(slot_count b)" = "$expected"
-    [ "$(slots a)" = "$(slots b)" ] || { fail "batch and interactive downloads differ"; diff <(slots a) <(slots b); }
-    tm kill-server >/dev/null 2>&1
-    tmux_sock=
+    start_named_sim b
+    start_pane "exec '$vantorel' --dir='$d2' --device='$(named_pty b)'"
+    to_main_screen
+    keys f d
+    wait_screen "Proceed with Download?" && keys y
+    wait_file "$work/b.log" "PUTEVENT slot=$((expected - 1)) "
+    wait_eq "events after the interactive download" "$expected" named_slot_count b
+    [ "$(named_slots a)" = "$(named_slots b)" ] || { fail "batch and interactive downloads differ"; diff <(named_slots a) <(named_slots b); }
+    tm kill-session -t "$app" >/dev/null 2>&1
 else
     echo "SKIP: tmux is not installed: no comparison with the interactive download"
 fi
 
 step "--download --verify"
-expect_status 0 "download with verify" --dir="$d1" --device="$(pty a)" --download --verify
+expect_status 0 "download with verify" --dir="$d1" --device="$(named_pty a)" --download --verify
 grep -q "verified" "$work/out" || fail "verify said nothing"
 
 step "--upload round-trips"
-expect_status 0 "upload" --dir="$d1" --device="$(pty a)" --upload=COPY
+expect_status 0 "upload" --dir="$d1" --device="$(named_pty a)" --upload=COPY
 [ "$(grep -c '^e' "$d1/COPY.TIM")" = "$expected" ] || fail "COPY.TIM holds $(grep -c '^e' "$d1/COPY.TIM") events"
-start_sim c
-expect_status 0 "download of the uploaded file" --dir="$d1" --device="$(pty c)" --download=COPY
-wait_until test "$(slot_count c)" = "$expected"
-[ "$(slots a)" = "$(slots c)" ] || { fail "uploaded file downloads otherwise"; diff <(slots a) <(slots c); }
+start_named_sim c
+expect_status 0 "download of the uploaded file" --dir="$d1" --device="$(named_pty c)" --download=COPY
+wait_eq "events after downloading the uploaded file" "$expected" named_slot_count c
+[ "$(named_slots a)" = "$(named_slots c)" ] || { fail "uploaded file downloads otherwise"; diff <(named_slots a) <(named_slots c); }
 [ "$(cfg_char "$d1/VNTRL.CFG" 14)" = V ] || fail "--download=COPY changed the configured timer file"
-expect_status 3 "upload over an existing file" --dir="$d1" --device="$(pty a)" --upload=COPY
-expect_status 0 "upload --force" --dir="$d1" --device="$(pty a)" --upload=COPY --force
+expect_status 3 "upload over an existing file" --dir="$d1" --device="$(named_pty a)" --upload=COPY
+expect_status 0 "upload --force" --dir="$d1" --device="$(named_pty a)" --upload=COPY --force
 
 step "--set-clock and --status"
-expect_status 0 "set-clock" --dir="$d1" --device="$(pty a)" --set-clock
+expect_status 0 "set-clock" --dir="$d1" --device="$(named_pty a)" --set-clock
 grep -q "SETCLOCK" "$work/a.log" || fail "no clock set in the simulator's log"
-expect_status 0 "status" --dir="$d1" --device="$(pty a)" --status
+expect_status 0 "status" --dir="$d1" --device="$(named_pty a)" --status
 grep -q "^interface: base A" "$work/out" && grep -q "^power: *kept" "$work/out" || { fail "status output"; cat "$work/out"; }
 
 step "--on, --off, --dim"
-expect_status 0 "on" --dir="$d1" --device="$(pty a)" --on=B3,5-7
-wait_until grep -q "DIRECT ON house=B units=3,5,6,7" "$work/a.log" || fail "ON not executed"
-expect_status 0 "dim" --dir="$d1" --device="$(pty a)" --dim=C2@40
-wait_until grep -q "DIRECT DIM house=C units=2" "$work/a.log" || fail "DIM not executed"
+expect_status 0 "on" --dir="$d1" --device="$(named_pty a)" --on=B3,5-7
+wait_file "$work/a.log" "DIRECT ON house=B units=3,5,6,7"
+expect_status 0 "dim" --dir="$d1" --device="$(named_pty a)" --dim=C2@40
+wait_file "$work/a.log" "DIRECT DIM house=C units=2"
 
 step "--schedule touches no device"
 expect_status 0 "schedule" --dir="$d1" --device="$work/no-such-device" --schedule
@@ -155,27 +97,28 @@ grep -q "$expected events to send" "$work/out" || fail "schedule count"
 step "exit statuses from real causes"
 expect_status 1 "no device" --dir="$d1" --device="$work/no-such-device" --status
 grep -q "$work/no-such-device" "$work/err" || fail "the error does not name the device"
-start_sim silent --silent
-expect_status 1 "silent interface" --dir="$d1" --device="$(pty silent)" --status
+start_named_sim silent --silent
+expect_status 1 "silent interface" --dir="$d1" --device="$(named_pty silent)" --status
 grep -q "no answer" "$work/err" || fail "silence not said"
-start_sim lost --status=0
-expect_status 5 "interface that lost power" --dir="$d1" --device="$(pty lost)" --status
+start_named_sim lost --status=0
+expect_status 5 "interface that lost power" --dir="$d1" --device="$(named_pty lost)" --status
 # Another process holds the port's lock (as another vantorel would): busy at once.
-flock --no-fork "$(pty a)" sleep 60 &
+flock --no-fork "$(named_pty a)" sleep 60 &
 locker=$!
-pids+=($locker)
-wait_until eval '! flock -n "$(pty a)" true' || fail "could not lock the port"
-got=$(timeout 30 env -i setsid -w "$vantorel" --dir="$d1" --device="$(pty a)" --status </dev/null 2>"$work/err" >/dev/null; echo $?)
+sim_pids+=("$locker")  # ended with the simulators, should a step fail first
+port_locked() { ! flock -n "$(named_pty a)" true; }
+poll port_locked || fail "could not lock the port"
+got=$(timeout 30 env -i setsid -w "$vantorel" --dir="$d1" --device="$(named_pty a)" --status </dev/null 2>"$work/err" >/dev/null; echo $?)
 [ "$got" = 1 ] || fail "locked port: exit status $got"
 grep -q "busy" "$work/err" || { fail "locked port not called busy"; cat "$work/err"; }
 kill "$locker"
-expect_status 3 "missing timer file" --dir="$d1" --device="$(pty a)" --download=NOPE
+expect_status 3 "missing timer file" --dir="$d1" --device="$(named_pty a)" --download=NOPE
 grep -q "NOPE.TIM" "$work/err" || fail "the error does not name the timer file"
 d3=$work/three
 mkdir -p "$d3"
 head -c 100 /dev/zero >"$d3/VNTRL.CFG"
 cp "$d1/VNTRL.TIM" "$d3/"
-expect_status 3 "damaged VNTRL.CFG" --dir="$d3" --device="$(pty a)" --download
+expect_status 3 "damaged VNTRL.CFG" --dir="$d3" --device="$(named_pty a)" --download
 expect_status 2 "usage" --dir="$d1" --on=Z1
 
 step "130 events: the first 128 sent, status 4"
@@ -184,10 +127,10 @@ mkdir -p "$d4"
 grep '^u' "$d1/VNTRL.TIM" >"$d4/VNTRL.TIM"
 row=$(grep '^e MTWRF  0630AM' "$d1/VNTRL.TIM")
 for _ in $(seq 1 130); do printf '%s\n' "$row"; done >>"$d4/VNTRL.TIM"
-start_sim full
-expect_status 4 "too many events" --dir="$d4" --device="$(pty full)" --download
+start_named_sim full
+expect_status 4 "too many events" --dir="$d4" --device="$(named_pty full)" --download
 grep -q "Too Many Events" "$work/err" || fail "no warning on standard error"
-wait_until test "$(slot_count full)" = 128 || fail "simulator holds $(slot_count full) events"
+wait_eq "events in the full simulator" 128 named_slot_count full
 [ "$(cfg_byte "$d4/VNTRL.CFG" 278)" = 128 ] || fail "event count $(cfg_byte "$d4/VNTRL.CFG" 278)"
 batch --dir="$d4" --schedule >/dev/null
 [ "$(grep -c 'beyond slot 128' "$work/out")" = 2 ] || fail "schedule does not name the two rows beyond slot 128"
@@ -227,9 +170,9 @@ if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
             setsid -w /bin/sh -c "${command//\/dev\/ttyUSB0/$1}" </dev/null >"$work/cron.out" 2>&1
     }
     demo_dir "$home/.local/share/vantorel"
-    start_sim cron
-    cron_run "$(pty cron)"
-    wait_until test "$(slot_count cron)" = "$expected" || fail "the crontab line left $(slot_count cron) events"
+    start_named_sim cron
+    cron_run "$(named_pty cron)"
+    wait_eq "events after the crontab line" "$expected" named_slot_count cron
     grep -q "SETCLOCK" "$work/cron.log" || fail "the crontab line did not set the clock"
     [ "$(cfg_char "$home/.local/share/vantorel/VNTRL.CFG" 277)" = Y ] || fail "no batch download recorded"
     [ -s "$work/syslog" ] && fail "a trace after success: $(cat "$work/syslog")"
@@ -261,8 +204,4 @@ else
     echo "SKIP: man is not installed"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "all passed"
+finish

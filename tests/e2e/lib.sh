@@ -28,9 +28,9 @@
 #   simulator's log, the file) and then for its box to be gone (wait_gone).
 # - Files written by a running process (the simulator's log and state) are checked
 #   with wait_file or wait_eq, never read once.
-# Other helpers: demo_dir, start_sim/stop_sim, start_app (vantorel), start_pane (any
-# command line), keys, screen, row, show_screen, sim_slots, units_in, events_in,
-# to_main_screen, fail, step, finish.
+# Other helpers: demo_dir, start_sim/stop_sim, start_named_sim (more simulators),
+# start_app (vantorel), start_pane (any command line), keys, screen, row, show_screen,
+# sim_slots, units_in, events_in, to_main_screen, fail, step, finish.
 set -u
 build=${1:?usage: <script> <build-dir>}
 vantorel=$build/vantorel
@@ -39,7 +39,10 @@ source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 for p in "$vantorel" "$cp290sim"; do
     [ -x "$p" ] || { echo "FAIL: $p not built"; exit 1; }
 done
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+# A script that can do without the screen sets tmux_optional=1 before sourcing and
+# checks `have_tmux` before its screen steps.
+have_tmux() { command -v tmux >/dev/null; }
+[ -n "${tmux_optional:-}" ] || have_tmux || { echo "FAIL: tmux is not installed"; exit 1; }
 
 timeout_s=${E2E_TIMEOUT:-30}
 sock=vantorel-e2e-$$-$RANDOM
@@ -48,6 +51,7 @@ dir=$work/prog
 mkdir -p "$dir"
 socket_path=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock
 sim_pid=
+sim_pids=()  # the named simulators (start_named_sim)
 app=
 apps=0
 cleanup_hook=  # a script's own clean-up, run first
@@ -55,10 +59,11 @@ cleanup() {
     [ -n "$cleanup_hook" ] && "$cleanup_hook"
     tmux -L "$sock" kill-server >/dev/null 2>&1
     rm -f "$socket_path"
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null
-        wait "$sim_pid" 2>/dev/null
-    fi
+    local p
+    for p in $sim_pid "${sim_pids[@]}"; do
+        kill "$p" 2>/dev/null
+        wait "$p" 2>/dev/null
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -82,7 +87,7 @@ server_up() {
     echo "FAIL: the tmux server did not start"
     exit 1
 }
-server_up
+! have_tmux || server_up
 
 screen() { tm capture-pane -p -t "$app" 2>/dev/null; }
 show_screen() { screen | sed 's/^/  | /'; }
@@ -144,9 +149,12 @@ wait_eq() {  # what want cmd...
 }
 keys() { tm send-keys -t "$app" "$@"; }
 
-# The demo house as the program directory's VNTRL.TIM, its one-shot events set for today.
+# The demo house as VNTRL.TIM of the program directory (or of the directory given, made
+# if need be), its one-shot events set for today.
 demo_dir() {
-    sed "s#^e99/99#e$(date +%m/%d)#" "$source_dir/data/VNTRL.TIM" >"$dir/VNTRL.TIM"
+    local d=${1:-$dir}
+    mkdir -p "$d"
+    sed "s#^e99/99#e$(date +%m/%d)#" "$source_dir/data/VNTRL.TIM" >"$d/VNTRL.TIM"
 }
 # Records of a timer file: units, events.
 units_in() { grep -c '^u' "$1" 2>/dev/null; }
@@ -172,6 +180,28 @@ stop_sim() {
 }
 # Slots in use in the simulator's event memory.
 sim_slots() { grep -c '^slot ' "$work/sim.state" 2>/dev/null; }
+
+# Further simulators side by side, each with its pty path, state and log in
+# $work/NAME.pty, NAME.state and NAME.log; they run until the script ends.
+start_named_sim() {  # name [options]
+    local name=$1 pid
+    shift
+    rm -f "$work/$name.pty"
+    "$cp290sim" --fast --no-fire --state="$work/$name.state" --log="$work/$name.log" \
+        --path-file="$work/$name.pty" "$@" >/dev/null 2>>"$work/$name.err" &
+    pid=$!
+    sim_pids+=("$pid")
+    named_sim_ready() { [ -s "$work/$name.pty" ] || ! kill -0 "$pid" 2>/dev/null; }
+    if ! poll named_sim_ready || [ ! -s "$work/$name.pty" ]; then
+        fail "cp290sim $name did not start"
+        cat "$work/$name.err"
+        exit 1
+    fi
+}
+named_pty() { cat "$work/$1.pty"; }
+# The used slots of a named simulator's event memory, as its state file lists them.
+named_slots() { grep '^slot ' "$work/$1.state" 2>/dev/null; }
+named_slot_count() { named_slots "$1" | wc -l; }
 
 # Runs a shell command line in a fresh 80 x 25 session, which the other helpers then
 # look at and type into (the previous one is closed). TERM is tmux-256color.

@@ -16,6 +16,8 @@
 #include "help/helpfile.h"
 #include "platform/files.h"
 #include "support/headless.h"
+#include "support/screen_shots.h"
+#include "support/temp_dir.h"
 #include "tui/input.h"
 #include "tui/menu.h"
 #include "tui/screen.h"
@@ -27,17 +29,10 @@ const std::string fixtures = std::string(VANTOREL_FIXTURES) + "/";
 const std::string topicsFile = fixtures + "TOPICS.HLP";
 const std::string linksFile = fixtures + "LINKS.HLP";
 
-// F9 is no viewer key: the hook keeps the screen the viewer shows while it waits.
-std::vector<std::string> shots;
-Headless* screenOf = nullptr;
-KeyHook passOn = nullptr;
-KeyCode snapshot(KeyCode key) {
-    if (key == keyF9) {
-        shots.push_back(screenOf->dump());
-        return 0;
-    }
-    return passOn ? passOn(key) : key;
-}
+using testsupport::shotPassOn;
+using testsupport::shots;
+using testsupport::shotScreen;
+using testsupport::snapshot;
 
 // Screen row y of a snapshot (UTF-8).
 std::string line(const std::string& shot, int y) {
@@ -52,22 +47,21 @@ std::string inner(const std::string& shot, int y) { return line(shot, y).substr(
 class HelpTest : public ::testing::Test {
 protected:
     Headless h;
-    std::filesystem::path dir;
+    testsupport::TempDir tmp;
+    const std::filesystem::path& dir = tmp.path();
     void SetUp() override {
         shots.clear();
-        screenOf = &h;
-        passOn = nullptr;
+        shotScreen = &h;
+        shotPassOn = nullptr;
         keyhook = snapshot;
         helpView.text.reset();
         helpView.source.clear();
-        dir = std::filesystem::temp_directory_path() / ("vantorel-help-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
     }
     void TearDown() override {
         keyhook = nullptr;
+        shotPassOn = nullptr;
         helpView.text.reset();
         helpView.source.clear();
-        std::filesystem::remove_all(dir);
     }
     std::string write(const std::string& name, const std::string& bytes) {
         const std::string path = (dir / name).string();
@@ -315,7 +309,7 @@ TEST_F(HelpTest, FilesItCannotShow) {
 
 TEST_F(HelpTest, F1AsksForTheHighlightedMenuEntry) {
     platform::set_program_dir(std::string(VANTOREL_SOURCE_DIR) + "/data");
-    passOn = main_key_hook;
+    shotPassOn = main_key_hook;
     active_view = 'u';
     set_choose_entries();
     set_today();  // as start-up does: the title clock's first tick must not see a new day

@@ -14,6 +14,7 @@
 #include "help/helpfile.h"
 #include "platform/files.h"
 #include "support/headless.h"
+#include "support/screen_shots.h"
 #include "tui/input.h"
 #include "tui/menu.h"
 #include "tui/screen.h"
@@ -168,20 +169,13 @@ TEST(ShippedHelp, LinksPagesAndTheWayBack) {
         }
 }
 
-// F9 is no viewer key: the hook keeps the screen the viewer shows.
-std::vector<std::string> shots;
-Headless* screenOf = nullptr;
-KeyCode snapshot(KeyCode key) {
-    if (key == keyF9) {
-        shots.push_back(screenOf->dump());
-        return 0;
-    }
-    return key;
-}
+using testsupport::shots;
+using testsupport::shotScreen;
+using testsupport::snapshot;
 
 TEST(ShippedHelp, TheViewerShowsEveryRequestedTopicWithoutAMessage) {
     Headless h;
-    screenOf = &h;
+    shotScreen = &h;
     keyhook = snapshot;
     helpView.text.reset();
     const std::string text = prepared();

@@ -14,6 +14,7 @@
 
 #include "sim/device.h"
 #include "sim/pty_peer.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -263,6 +264,32 @@ TEST(SimDevice, CommandsItDoesNotServeAreLoggedByNameAndNotAnswered) {
     }
 }
 
+// A direct command's report answers no command byte, so faults aimed at reports and
+// faults aimed at a command (any command byte, one not served included) stay apart.
+TEST(SimDevice, FaultsAimedAtReportsAndAtCommandsStayApart) {
+    const Bytes a1on = {0x01, 0x02, 0x60, 0x00, 0x80, 0xE2};
+    const Bytes ack = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
+    const Bytes report = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x62, 0x00, 0x80, 0x60, 0x42};
+    Bytes both = ack;
+    both.insert(both.end(), report.begin(), report.end());
+    struct Case {
+        const char* name;
+        int onlyCommand;
+        Bytes expect;
+    } cases[] = {
+        {"reports", cp290sim::FaultOnReport, ack},
+        {"the direct command", 0x01, report},
+        {"a command not served", 0x06, both},
+        {"the byte after the served ones", 0x09, both},
+    };
+    for (const Case& c : cases) {
+        Device d = fastDevice({.cutAfter = 0, .onlyCommand = c.onlyCommand});
+        d.set_clock(0x40, 0, 0, 0);
+        send(d, a1on);
+        EXPECT_EQ(drain(d), c.expect) << c.name;
+    }
+}
+
 TEST(SimDevice, ADirectCommandIsReportedWhenItsPowerlineTransmissionIsOver) {
     EXPECT_EQ(cp290sim::powerline_ms(1), 833);  // one address and one function, 25 cycles each
     EXPECT_EQ(cp290sim::powerline_ms(16), 7083);
@@ -346,7 +373,8 @@ TEST(SimDevice, FaultsShapeTheAnswers) {
 }
 
 TEST(SimDevice, StateFileKeepsMemoryBaseAndARunningClock) {
-    std::string path = testing::TempDir() + "cp290sim_state_test.txt";
+    testsupport::TempDir tmp;
+    const std::string path = tmp.file("cp290sim_state_test.txt");
     Device d = fastDevice();
     send(d, {0x00, 0xB0});
     send(d, {0x03, 0xF8, 0x03, 0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02, 0xBA});
@@ -367,7 +395,6 @@ TEST(SimDevice, StateFileKeepsMemoryBaseAndARunningClock) {
     std::fclose(f);
     EXPECT_FALSE(cp290sim::load_state(e, path, 0, 0));
     EXPECT_EQ(e.base(), 0xB0);
-    std::remove(path.c_str());
 }
 
 // A device that runs its events, its clock set to Monday 06:59:30 at time 0.

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/records.h"
 #include "support/headless.h"
+#include "support/screen_shots.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -50,14 +51,9 @@ protected:
     }
 };
 
-// The screen as it was when F9 arrived (the hook swallows the F9).
-std::vector<std::string> shots;
-Headless* shotScreen = nullptr;
-KeyCode snapshot(KeyCode k) {
-    if (k != keyF9) return k;
-    shots.push_back(shotScreen->dump());
-    return 0;
-}
+using testsupport::shots;
+using testsupport::shotScreen;
+using testsupport::snapshot;
 
 TEST_F(ColourEditor, DrawsEveryRoleInItsOwnColourWithTheMarkerAndSettings) {
     static Headless* screen;
