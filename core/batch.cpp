@@ -12,6 +12,7 @@
 #include "calendar/sun.h"
 #include "core/config.h"
 #include "core/messages.h"
+#include "core/prelude.h"
 #include "core/timerfile.h"
 #include "cp290/clockset.h"
 #include "cp290/download.h"
@@ -20,7 +21,6 @@
 #include "cp290/serial.h"
 #include "cp290/upload.h"
 #include "platform/clock.h"
-#include "platform/datadir.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
 
@@ -44,10 +44,6 @@ void quiet_showmsg(std::string_view, ColourRole) {}
 std::string trimmed(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return std::string(s);
-}
-
-std::string config_path() {
-    return platform::resolve_name_nocase(platform::program_dir(), std::string(configFileName));
 }
 
 std::string device_name() { return serdevicepath(linkPort); }
@@ -310,19 +306,10 @@ int batch_schedule(const CommandLine& line, std::ostream& out, std::ostream& err
 
 // Program directory, message hooks, configuration with the system's daylight saving.
 int prepare(const CommandLine& line, std::string_view argv0, std::ostream& err) {
-    if (line.dir) {
-        if (!platform::is_directory(*line.dir)) {
-            err << "vantorel: '" << *line.dir << "' is not a directory\n" << usage_line() << '\n';
-            return batchUsageError;
-        }
-        platform::set_program_dir(*line.dir);
-    } else {
-        const platform::ProgramDirChoice found = platform::find_program_dir(argv0);
-        if (!found.error.empty()) {
-            err << "vantorel: " << found.error << '\n';
-            return batchFileError;
-        }
-        platform::set_program_dir(found.dir);
+    switch (choose_program_dir(line.dir, argv0, err)) {
+    case ProgramDirOutcome::chosen: break;
+    case ProgramDirOutcome::notADirectory: return batchUsageError;
+    case ProgramDirOutcome::notFound: return batchFileError;
     }
     batchErr = &err;
     core_showmsg = batch_showmsg;
@@ -454,13 +441,7 @@ int run_command(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 int run_batch(const CommandLine& line, std::string_view argv0, std::ostream& out, std::ostream& err) {
     // --schedule=DATE takes that day as today, as --sun does.
-    std::optional<platform::ManualClock> fixedDay;
-    std::optional<platform::ScopedClock> useFixedDay;
-    if (line.scheduleDate) {
-        const CalendarDate& d = *line.scheduleDate;
-        fixedDay.emplace(platform::DateTime{fullyear(d), d.month, d.day, 0, 12, 0, 0, 0});
-        useFixedDay.emplace(*fixedDay);
-    }
+    const DayOverride day(line.scheduleDate);
     int status = prepare(line, argv0, err);
     if (status == batchOk) status = run_command(line, out, err);
     linkclose();

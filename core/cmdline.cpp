@@ -1,6 +1,8 @@
 #include "core/cmdline.h"
 
+#include <array>
 #include <cctype>
+#include <iterator>
 
 namespace {
 
@@ -93,8 +95,189 @@ std::optional<UnitTarget> parse_unit_target(std::string_view t, bool wantLevel) 
     return target;
 }
 
+namespace {
+
+std::string invalid_date(std::string_view text) {
+    return "invalid date '" + std::string(text) + "' (want YYYY-MM-DD)";
+}
+
+std::string set_dir(CommandLine& line, std::string_view, std::optional<std::string_view> value) {
+    line.dir = std::string(*value);
+    return {};
+}
+
+std::string set_device(CommandLine& line, std::string_view, std::optional<std::string_view> value) {
+    line.device = std::string(*value);
+    return {};
+}
+
+std::string set_help(CommandLine& line, std::string_view, std::optional<std::string_view>) {
+    line.help = true;
+    return {};
+}
+
+std::string set_version(CommandLine& line, std::string_view, std::optional<std::string_view>) {
+    line.version = true;
+    return {};
+}
+
+std::string set_verify(CommandLine& line, std::string_view, std::optional<std::string_view>) {
+    line.verify = true;
+    return {};
+}
+
+std::string set_force(CommandLine& line, std::string_view, std::optional<std::string_view>) {
+    line.force = true;
+    return {};
+}
+
+std::string set_nothing(CommandLine&, std::string_view, std::optional<std::string_view>) { return {}; }
+
+std::string set_sun(CommandLine& line, std::string_view, std::optional<std::string_view> value) {
+    line.sun = true;
+    if (!value) return {};
+    line.sunDate = parse_iso_date(*value);
+    return line.sunDate ? std::string() : invalid_date(*value);
+}
+
+std::string set_schedule_date(CommandLine& line, std::string_view, std::optional<std::string_view> value) {
+    if (!value) return {};
+    line.scheduleDate = parse_iso_date(*value);
+    return line.scheduleDate ? std::string() : invalid_date(*value);
+}
+
+// --download names its file only with '=' (a word after it is taken for a stray file
+// name); --upload must name one.
+std::string set_stem(CommandLine& line, std::string_view name, std::optional<std::string_view> value) {
+    if (value) line.stem = std::string(*value);
+    if ((line.stem && line.stem->empty()) || (line.batch == BatchCommand::upload && !line.stem))
+        return "option '--" + std::string(name) + "' needs a file name";
+    return {};
+}
+
+std::string set_target(CommandLine& line, std::string_view, std::optional<std::string_view> value) {
+    const bool dim = line.batch == BatchCommand::dim;
+    const auto target = parse_unit_target(*value, dim);
+    if (!target)
+        return "invalid units '" + std::string(*value) + "' (want e.g. " + (dim ? "C2@40" : "B3,5-7") + ")";
+    line.target = *target;
+    return {};
+}
+
+using enum OptionValue;
+using enum OptionSection;
+constexpr BatchCommand noCommand = BatchCommand::none;
+
+constexpr CommandOption optionTable[] = {
+    {"sun", optional, noCommand, noCommand, true, set_sun, "--sun[=YYYY-MM-DD]",
+     "print sunrise, sunset and the civil, nautical and\n"
+     "astronomical dawn and dusk for the location in VNTRL.CFG\n"
+     "(or the built-in location when there is none), taking the\n"
+     "date (default: today) as today, and end",
+     general},
+    {"dir", required, noCommand, noCommand, false, set_dir, "--dir=DIR",
+     "use DIR as the program directory (default: $VANTOREL_DIR,\n"
+     "else the executable's directory when it holds VNTRL.CFG or\n"
+     "a timer file, else $XDG_DATA_HOME/vantorel, that is\n"
+     "~/.local/share/vantorel, created on first use)",
+     general},
+    {"device", required, noCommand, noCommand, false, set_device, "--device=PATH",
+     "serial device of the CP290 for this run, in place of the\n"
+     "configured COM port (COM1..COM4: /dev/ttyS0..3)",
+     general},
+    {"help", none, noCommand, noCommand, false, set_help, "--help", "show this text", general},
+    {"version", none, noCommand, noCommand, false, set_version, "--version", "show the version", general},
+    {"download", optional, BatchCommand::download, noCommand, false, set_stem, "--download[=STEM]",
+     "download the configured timer file (or STEM.TIM) with\n"
+     "today's sun times, as File Download does, and record it\n"
+     "as a batch download in VNTRL.CFG",
+     batch},
+    {"verify", none, noCommand, BatchCommand::download, false, set_verify, "--verify",
+     "with --download: read the event memory back and compare\n"
+     "it slot by slot with what was sent",
+     batch},
+    {"upload", word, BatchCommand::upload, noCommand, false, set_stem, "--upload=STEM",
+     "the interface's events into the new timer file STEM.TIM\n"
+     "(units from the configured timer file); --force replaces\n"
+     "an existing file",
+     batch},
+    {"force", none, noCommand, BatchCommand::upload, false, set_force, "", "", batch},
+    {"set-clock", none, BatchCommand::setClock, noCommand, false, set_nothing, "--set-clock",
+     "set the interface's clock from the computer's", batch},
+    {"status", none, BatchCommand::status, noCommand, false, set_nothing, "--status",
+     "test the interface: its clock, day, base house code and\n"
+     "whether it lost power, beside the computer's",
+     batch},
+    {"schedule", optional, BatchCommand::schedule, noCommand, false, set_schedule_date, "--schedule[=YYYY-MM-DD]",
+     "print what a download on that date (default: today)\n"
+     "would send, slot by slot, and the rows it would skip;\n"
+     "the interface is not touched",
+     batch},
+    {"on", required, BatchCommand::on, noCommand, false, set_target, "--on=HU, --off=HU",
+     "switch units at once: HU is a house and units, e.g.\n"
+     "B3,5-7 (house B, units 3, 5, 6 and 7)",
+     batch},
+    {"off", required, BatchCommand::off, noCommand, false, set_target, "", "", batch},
+    {"dim", required, BatchCommand::dim, noCommand, false, set_target, "--dim=HU@LEVEL",
+     "dim units to a level of 0..100, e.g. C2@40", batch},
+};
+constexpr std::size_t optionCount = std::size(optionTable);
+
+const CommandOption* find_option(std::string_view name) {
+    for (const CommandOption& o : optionTable)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+std::string_view option_selecting(BatchCommand command) {
+    for (const CommandOption& o : optionTable)
+        if (o.selects == command) return o.name;
+    return {};
+}
+
+// The value of an option at args[i], taking the next argument where its kind allows;
+// the error, or "".
+std::string read_value(const CommandOption& o, const std::vector<std::string_view>& args, std::size_t& i,
+                       std::optional<std::string_view>& value) {
+    const bool next = !value && i + 1 < args.size();
+    switch (o.value) {
+    case OptionValue::none:
+        if (value) return "option '--" + std::string(o.name) + "' takes no value";
+        break;
+    case OptionValue::required:
+        if (next) value = args[++i];
+        if (!value || value->empty()) return "option '--" + std::string(o.name) + "' needs a value";
+        break;
+    case OptionValue::optional: break;
+    case OptionValue::word:
+        if (next && args[i + 1].substr(0, 1) != "-") value = args[++i];
+        break;
+    }
+    return {};
+}
+
+// The options given that contradict the line as a whole; the error, or "".
+std::string conflicts(const CommandLine& line, const std::array<bool, optionCount>& given) {
+    for (std::size_t k = 0; k < optionCount; ++k) {
+        const CommandOption& o = optionTable[k];
+        if (given[k] && o.goesWith != BatchCommand::none && line.batch != o.goesWith)
+            return "'--" + std::string(o.name) + "' goes with '--" + std::string(option_selecting(o.goesWith)) + "'";
+    }
+    for (std::size_t k = 0; k < optionCount; ++k) {
+        const CommandOption& o = optionTable[k];
+        if (given[k] && o.aloneWithoutBatch && line.batch != BatchCommand::none)
+            return "'--" + std::string(o.name) + "' and a batch command do not go together";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::span<const CommandOption> options() { return optionTable; }
+
 CommandLine parse_command_line(const std::vector<std::string_view>& args) {
     CommandLine line;
+    std::array<bool, optionCount> given{};
     bool options_done = false;
     for (std::size_t i = 0; i < args.size() && line.error.empty(); ++i) {
         const std::string_view arg = args[i];
@@ -108,87 +291,23 @@ CommandLine parse_command_line(const std::vector<std::string_view>& args) {
             continue;
         }
         LongOption opt = split_long(arg);
-        auto takes_value = [&](std::optional<std::string>& into) {
-            // Both --name=VALUE and --name VALUE.
-            if (!opt.value && i + 1 < args.size()) opt.value = args[++i];
-            if (!opt.value || opt.value->empty())
-                line.error = "option '--" + std::string(opt.name) + "' needs a value";
-            else
-                into = std::string(*opt.value);
-        };
-        auto takes_none = [&](bool& flag) {
-            if (opt.value) line.error = "option '--" + std::string(opt.name) + "' takes no value";
-            else flag = true;
-        };
-        if (opt.name == "dir") {
-            takes_value(line.dir);
-        } else if (opt.name == "device") {
-            takes_value(line.device);
-        } else if (opt.name == "help") {
-            takes_none(line.help);
-        } else if (opt.name == "version") {
-            takes_none(line.version);
-        } else if (opt.name == "sun") {
-            line.sun = true;
-            if (opt.value) {
-                line.sunDate = parse_iso_date(*opt.value);
-                if (!line.sunDate)
-                    line.error = "invalid date '" + std::string(*opt.value) + "' (want YYYY-MM-DD)";
-            }
-        } else if (opt.name == "download" || opt.name == "upload" || opt.name == "set-clock" ||
-                   opt.name == "status" || opt.name == "schedule" || opt.name == "on" ||
-                   opt.name == "off" || opt.name == "dim") {
+        const CommandOption* o = find_option(opt.name);
+        if (!o) {
+            line.error = "unknown option '" + std::string(arg) + "'";
+            break;
+        }
+        if (o->selects != BatchCommand::none) {
             if (line.batch != BatchCommand::none) {
                 line.error = "one batch command at a time ('--" + std::string(opt.name) + "')";
                 break;
             }
-            const std::string name(opt.name);
-            if (name == "download" || name == "upload") {
-                line.batch = name == "download" ? BatchCommand::download : BatchCommand::upload;
-                if (opt.value) line.stem = std::string(*opt.value);
-                if (name == "upload" && !opt.value && i + 1 < args.size() &&
-                    args[i + 1].substr(0, 1) != "-")
-                    line.stem = std::string(args[++i]);
-                if (line.stem && line.stem->empty()) line.error = "option '--" + name + "' needs a file name";
-                if (name == "upload" && !line.stem) line.error = "option '--upload' needs a file name";
-            } else if (name == "set-clock" || name == "status") {
-                bool unused = false;
-                takes_none(unused);
-                line.batch = name == "status" ? BatchCommand::status : BatchCommand::setClock;
-            } else if (name == "schedule") {
-                line.batch = BatchCommand::schedule;
-                if (opt.value) {
-                    line.scheduleDate = parse_iso_date(*opt.value);
-                    if (!line.scheduleDate)
-                        line.error = "invalid date '" + std::string(*opt.value) + "' (want YYYY-MM-DD)";
-                }
-            } else {
-                line.batch = name == "on" ? BatchCommand::on : name == "off" ? BatchCommand::off : BatchCommand::dim;
-                std::optional<std::string> value;
-                takes_value(value);
-                if (!value) break;
-                const auto target = parse_unit_target(*value, line.batch == BatchCommand::dim);
-                if (!target)
-                    line.error = "invalid units '" + *value + "' (want e.g. " +
-                                 (line.batch == BatchCommand::dim ? "C2@40" : "B3,5-7") + ")";
-                else
-                    line.target = *target;
-            }
-        } else if (opt.name == "verify") {
-            takes_none(line.verify);
-        } else if (opt.name == "force") {
-            takes_none(line.force);
-        } else {
-            line.error = "unknown option '" + std::string(arg) + "'";
+            line.batch = o->selects;
         }
+        given[std::size_t(o - optionTable)] = true;
+        line.error = read_value(*o, args, i, opt.value);
+        if (line.error.empty()) line.error = o->apply(line, o->name, opt.value);
     }
-    if (!line.error.empty()) return line;
-    if (line.verify && line.batch != BatchCommand::download)
-        line.error = "'--verify' goes with '--download'";
-    else if (line.force && line.batch != BatchCommand::upload)
-        line.error = "'--force' goes with '--upload'";
-    else if (line.batch != BatchCommand::none && line.sun)
-        line.error = "'--sun' and a batch command do not go together";
+    if (line.error.empty()) line.error = conflicts(line, given);
     if (!line.error.empty() || line.batch == BatchCommand::none) return line;
     // Beside a batch command only the display switches, which change nothing there, are
     // let by: a word that the full-screen program would pass over (or take for N or XX)
@@ -215,6 +334,34 @@ std::string_view usage_line() {
     return "usage: vantorel [N|XX] [MM|MC] [--dir=DIR] [--device=PATH] [--sun[=DATE]|BATCH]";
 }
 
+namespace {
+
+// The entries of one section: the synopsis in a column of 18 after two blanks (a longer
+// one stands on a line of its own), the help lines beside and under it.
+std::string option_entries(OptionSection section) {
+    constexpr std::size_t column = 22;
+    std::string t;
+    for (const CommandOption& o : optionTable) {
+        if (o.section != section || o.synopsis.empty()) continue;
+        std::string lead = "  " + std::string(o.synopsis) + "  ";
+        if (lead.size() > column) {
+            t += lead.substr(0, lead.size() - 2) + '\n';
+            lead.clear();
+        }
+        lead.resize(column, ' ');
+        std::string_view help = o.help;
+        while (!help.empty()) {
+            const auto end = help.find('\n');
+            t += lead + std::string(help.substr(0, end)) + '\n';
+            lead.assign(column, ' ');
+            help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
 std::string help_text() {
     std::string t(usage_line());
     t += R"(
@@ -225,41 +372,15 @@ and runs full screen on a terminal of at least 80 x 25: edit the two tables,
 download the events to the CP290, upload them back, set its clock and base
 house code and switch units on, off or dim at once. Quit with File Exit (Alt-X).
 
-  --sun[=YYYY-MM-DD]  print sunrise, sunset and the civil, nautical and
-                      astronomical dawn and dusk for the location in VNTRL.CFG
-                      (or the built-in location when there is none), taking the
-                      date (default: today) as today, and end
-  --dir=DIR           use DIR as the program directory (default: $VANTOREL_DIR,
-                      else the executable's directory when it holds VNTRL.CFG or
-                      a timer file, else $XDG_DATA_HOME/vantorel, that is
-                      ~/.local/share/vantorel, created on first use)
-  --device=PATH       serial device of the CP290 for this run, in place of the
-                      configured COM port (COM1..COM4: /dev/ttyS0..3)
-  --help              show this text
-  --version           show the version
-
+)";
+    t += option_entries(OptionSection::general);
+    t += R"(
 Batch commands (BATCH above: one per run; no terminal needed, as from cron or
 a systemd timer; each prints plain lines and ends with an exit status below;
 DATE is YYYY-MM-DD):
-  --download[=STEM]   download the configured timer file (or STEM.TIM) with
-                      today's sun times, as File Download does, and record it
-                      as a batch download in VNTRL.CFG
-  --verify            with --download: read the event memory back and compare
-                      it slot by slot with what was sent
-  --upload=STEM       the interface's events into the new timer file STEM.TIM
-                      (units from the configured timer file); --force replaces
-                      an existing file
-  --set-clock         set the interface's clock from the computer's
-  --status            test the interface: its clock, day, base house code and
-                      whether it lost power, beside the computer's
-  --schedule[=YYYY-MM-DD]
-                      print what a download on that date (default: today)
-                      would send, slot by slot, and the rows it would skip;
-                      the interface is not touched
-  --on=HU, --off=HU   switch units at once: HU is a house and units, e.g.
-                      B3,5-7 (house B, units 3, 5, 6 and 7)
-  --dim=HU@LEVEL      dim units to a level of 0..100, e.g. C2@40
-Every batch run takes daylight saving from the system's time zone for the day;
+)";
+    t += option_entries(OptionSection::batch);
+    t += R"(Every batch run takes daylight saving from the system's time zone for the day;
 --download, --upload and --set-clock store that flag in VNTRL.CFG.
 
 Exit status:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,40 @@ struct CommandLine {
     std::vector<std::string> words;           // the arguments read as switches
     std::string error;  // set: the line is wrong; print it with the usage and exit 2
 };
+
+// How an option takes its value.
+enum class OptionValue : std::uint8_t {
+    none,      // --name only
+    required,  // --name=VALUE or --name VALUE
+    optional,  // --name or --name=VALUE
+    word,      // --name=VALUE, or --name VALUE when VALUE does not begin with '-'
+};
+
+// Which part of --help an option is told in.
+enum class OptionSection : std::uint8_t { general, batch };
+
+// One long option: everything parsing, the conflicts and --help know of it. A new
+// option is one row of options() (core/cmdline.cpp) and nothing else here.
+struct CommandOption {
+    std::string_view name;  // without the "--"
+    OptionValue value;
+    // The batch command the option is (none: it is not one); one batch command a run.
+    BatchCommand selects;
+    // Given without this batch command, the line is wrong ("'--verify' goes with
+    // '--download'"); none: goes with anything.
+    BatchCommand goesWith;
+    bool aloneWithoutBatch;  // never beside a batch command (--sun)
+    // Stores the value (absent: none given) in the line; returns the error, or "".
+    std::string (*apply)(CommandLine& line, std::string_view name, std::optional<std::string_view> value);
+    // The option's entry in --help: the left column, and the text lines after it.
+    // Empty: it is told in another option's entry (--off under --on).
+    std::string_view synopsis;
+    std::string_view help;
+    OptionSection section;
+};
+
+// The long options in the order --help tells them.
+std::span<const CommandOption> options();
 
 CommandLine parse_command_line(const std::vector<std::string_view>& args);  // without argv[0]
 CommandLine parse_command_line(int argc, const char* const* argv);

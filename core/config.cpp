@@ -71,11 +71,11 @@ void take_span(ConfigRecord& to, const ConfigRecord& from, Span s) {
     std::copy_n(from.bytes.begin() + s.offset, s.size, to.bytes.begin() + s.offset);
 }
 
+}  // namespace
+
 std::string config_path() {
     return platform::resolve_name_nocase(platform::program_dir(), std::string(configFileName));
 }
-
-}  // namespace
 
 ConfigRecord config = default_config(CalendarDate{});
 ConfigRecord config_as_read = config;

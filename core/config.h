@@ -135,6 +135,9 @@ bool take_config_from_disk();
 // failure leaves the record for File Exit, which reports.
 void keep_last_download_record();
 
+// VNTRL.CFG in the program directory, in whatever case it was written there.
+std::string config_path();
+
 // Start-up: read or default VNTRL.CFG in the program directory, then apply it. A bad
 // file is a fatal error; the status comes back only while fatalenabled is 0, and then
 // nothing has been applied.

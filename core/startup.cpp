@@ -13,6 +13,7 @@
 #include "core/mainscreen.h"
 #include "core/messages.h"
 #include "core/panes.h"
+#include "core/prelude.h"
 #include "core/records.h"
 #include "core/cp290setup.h"
 #include "core/instantcmds.h"
@@ -24,7 +25,6 @@
 #include "dialogs/message.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/datadir.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
@@ -78,10 +78,6 @@ void link_pointer(bool visible) {
         mouse(1);
         pointerHiddenForLink = false;
     }
-}
-
-std::string config_file_path() {
-    return platform::resolve_name_nocase(platform::program_dir(), std::string(configFileName));
 }
 
 // Whether the configuration in memory came from VNTRL.CFG (or its absence): a damaged
@@ -172,7 +168,7 @@ namespace {
 ConfigStatus write_configuration() {
     core_waitmsg("Saving Configuration...");
     store_run_state();
-    const ConfigStatus saved = write_config_merged(config_file_path());
+    const ConfigStatus saved = write_config_merged(config_path());
     core_waitclose();
     // Losing the settings is no reason to lose the tables as well: say so, and go on.
     if (saved != ConfigStatus::ok) showmsg(config_status_text(saved), Palette[roleErrors]);
@@ -230,8 +226,8 @@ std::string keep_before_ending(const std::string& why) {
     platform::set_device_error_hook(nullptr);
     std::string said;
     store_run_state();
-    if (configurationLoaded && write_config_merged(config_file_path()) != ConfigStatus::ok)
-        said += "vantorel: the configuration could not be written to " + config_file_path() + "\n";
+    if (configurationLoaded && write_config_merged(config_path()) != ConfigStatus::ok)
+        said += "vantorel: the configuration could not be written to " + config_path() + "\n";
     if (file_changed) {
         const std::string path = recovery_file_path(current_file_stem());
         const int err = save_recovery_file(current_file_stem());
@@ -292,30 +288,17 @@ int vantorel_main(int argc, const char* const* argv, std::ostream& out, std::ost
         return 0;
     }
 
-    if (line.dir) {
-        const std::string& d = *line.dir;
-        if (!platform::is_directory(d)) {
-            err << "vantorel: '" << d << "' is not a directory\n" << usage_line() << '\n';
-            return 2;
-        }
-        platform::set_program_dir(d);
-    } else {
-        const platform::ProgramDirChoice found = platform::find_program_dir(argc > 0 ? argv[0] : "");
-        if (!found.error.empty()) { err << "vantorel: " << found.error << '\n'; return 1; }
-        platform::set_program_dir(found.dir);
+    switch (choose_program_dir(line.dir, argc > 0 ? argv[0] : "", err)) {
+    case ProgramDirOutcome::chosen: break;
+    case ProgramDirOutcome::notADirectory: return 2;
+    case ProgramDirOutcome::notFound: return 1;
     }
     transfer_mode = line.transferMode;
     display_kind_request = line.displayRequest;
     serial_device_override = line.device.value_or("");
 
     // --sun=DATE takes that day as today: everything that reads the clock sees it.
-    std::optional<platform::ManualClock> fixedDay;
-    std::optional<platform::ScopedClock> useFixedDay;
-    if (line.sunDate) {
-        const CalendarDate& d = *line.sunDate;
-        fixedDay.emplace(platform::DateTime{fullyear(d), d.month, d.day, 0, 12, 0, 0, 0});
-        useFixedDay.emplace(*fixedDay);
-    }
+    const DayOverride day(line.sunDate);
 
     if (line.sun) {
         load_config();

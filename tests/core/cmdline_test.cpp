@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,101 @@ TEST(CommandLineBatch, MistakesAreUsageErrors) {
         std::string name;
         for (auto a : args) name += std::string(a) + " ";
         EXPECT_NE(parse(args).error, "") << name;
+    }
+}
+
+// The words of each mistake are what a user reads: they stay as they were.
+TEST(CommandLineOptions, EachMistakeSaysWhatIsWrong) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string_view error;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--DIR=/tmp"}, "unknown option '--DIR=/tmp'"},
+        {{"--dir"}, "option '--dir' needs a value"},
+        {{"--device="}, "option '--device' needs a value"},
+        {{"--help=yes"}, "option '--help' takes no value"},
+        {{"--status=now"}, "option '--status' takes no value"},
+        {{"--sun=2026-13-01"}, "invalid date '2026-13-01' (want YYYY-MM-DD)"},
+        {{"--schedule=2026-02-30"}, "invalid date '2026-02-30' (want YYYY-MM-DD)"},
+        {{"--download", "--status"}, "one batch command at a time ('--status')"},
+        {{"--download", "--download"}, "one batch command at a time ('--download')"},
+        {{"--upload"}, "option '--upload' needs a file name"},
+        {{"--upload", "-x"}, "option '--upload' needs a file name"},
+        {{"--upload", ""}, "option '--upload' needs a file name"},
+        {{"--download="}, "option '--download' needs a file name"},
+        {{"--on"}, "option '--on' needs a value"},
+        {{"--on", "--dir"}, "invalid units '--dir' (want e.g. B3,5-7)"},
+        {{"--dim=A1"}, "invalid units 'A1' (want e.g. C2@40)"},
+        {{"--verify"}, "'--verify' goes with '--download'"},
+        {{"--force", "--download"}, "'--force' goes with '--upload'"},
+        {{"--verify", "--force"}, "'--verify' goes with '--download'"},
+        {{"--sun", "--schedule"}, "'--sun' and a batch command do not go together"},
+        // A contradiction of two options is told before one with the batch command.
+        {{"--sun", "--download", "--force"}, "'--force' goes with '--upload'"},
+        {{"--verify", "--sun", "--download"}, "'--sun' and a batch command do not go together"},
+        {{"--download", "HOUSE"},
+         "unexpected argument 'HOUSE' beside a batch command (a timer file is given as --download=STEM)"},
+        {{"--status", "XX"},
+         "unexpected argument 'XX' beside a batch command (the switches N and XX are for the full-screen "
+         "program)"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (auto a : c.args) name += std::string(a) + " ";
+        EXPECT_EQ(parse(c.args).error, c.error) << name;
+    }
+}
+
+// Every option of the table takes its value the way its row says, whatever it is.
+TEST(CommandLineOptions, EveryOptionTakesItsValueAsItsRowSays) {
+    for (const CommandOption& o : options()) {
+        const std::string dashed = "--" + std::string(o.name);
+        const std::string withValue = dashed + "=x";
+        const std::string error = parse({withValue}).error;
+        if (o.value == OptionValue::none) {
+            EXPECT_EQ(error, "option '" + dashed + "' takes no value") << o.name;
+        } else {
+            EXPECT_EQ(error.find("takes no value"), std::string::npos) << o.name;
+        }
+        if (o.value == OptionValue::required) {
+            EXPECT_EQ(parse({dashed}).error, "option '" + dashed + "' needs a value") << o.name;
+        }
+        // A batch command beside another one is refused, whichever comes second.
+        if (o.selects != BatchCommand::none) {
+            EXPECT_EQ(parse({"--status", withValue}).error, "one batch command at a time ('" + dashed + "')")
+                << o.name;
+        }
+    }
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(CommandLineHelp, TheTextIsAsItWas) {
+    const std::string golden = file_text(std::string(VANTOREL_FIXTURES) + "/vantorel-help.txt");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(help_text(), golden);
+}
+
+// An option added to the table reaches --help and must reach the man page too.
+TEST(CommandLineHelp, EveryOptionIsInTheHelpAndTheManPage) {
+    const std::string help = help_text();
+    const std::string man = file_text(std::string(VANTOREL_SOURCE_DIR) + "/man/vantorel.1");
+    ASSERT_FALSE(man.empty());
+    std::set<std::string_view> names;
+    for (const CommandOption& o : options()) {
+        EXPECT_TRUE(names.insert(o.name).second) << "twice in the table: " << o.name;
+        const std::string dashed = "--" + std::string(o.name);
+        EXPECT_NE(help.find(dashed), std::string::npos) << o.name;
+        std::string roff;
+        for (char c : dashed) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(roff), std::string::npos) << o.name;
     }
 }
 
