@@ -40,6 +40,12 @@ void batch_showmsg(std::string_view text, ColourRole) {
 void batch_waitmsg(std::string_view) {}
 void batch_waitclose() {}
 void quiet_showmsg(std::string_view, ColourRole) {}
+// A batch run has no screen to end on: the failure is one line, and the caller returns
+// its status.
+std::int16_t batch_fatal(std::string_view text, std::int16_t code) {
+    batch_showmsg(text, roleErrors);
+    return code;
+}
 
 std::string trimmed(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -315,6 +321,7 @@ int prepare(const CommandLine& line, std::string_view argv0, std::ostream& err) 
     core_showmsg = batch_showmsg;
     core_waitmsg = batch_waitmsg;
     core_waitclose = batch_waitclose;
+    core_fatal = batch_fatal;
     transfer_mode = 0;
     setserdevice(line.device.value_or(""));
 
@@ -327,6 +334,8 @@ int prepare(const CommandLine& line, std::string_view argv0, std::ostream& err) 
     config = loaded;
     config_as_read = loaded;
     apply_config();
+    linkPort = config.link_port();
+    linkIrq = config.link_irq();
     // Run from cron on a change-over day, nobody is there to answer the question of
     // Time Set: the system's zone rules answer it.
     set_today();
@@ -336,60 +345,6 @@ int prepare(const CommandLine& line, std::string_view argv0, std::ostream& err) 
 }
 
 }  // namespace
-
-std::string skipreason(const EventRecord& e) {
-    if (convertevent(e).count > 0) return {};
-    if (field(e, eventf::kind) != "e") return "not an event row";
-    if (field(e, eventf::freeze) == "Y") return "frozen";
-    switch (resolve_oneshot(e, today_date)) {
-    case OneShot::stale: return "one-shot day has passed";
-    case OneShot::later: return "one-shot for a later day";
-    default: break;
-    }
-    const char sign = e[9];
-    if (sign == '+' || sign == '-') {
-        const int code = suncodeindex(field(e, eventf::meridiem));
-        if (code < 0) return "unknown sun code";
-        if (SunTimes[std::size_t(code)].hour < 0)
-            return "sun event does not occur on " + std::string(sundatetext());
-    }
-    const char house = field(e, eventf::house)[0];
-    Cp290Event probe;
-    bool any = false;
-    if (house == '*') {
-        for (char letter = 'A'; letter <= 'P' && !any; ++letter) {
-            groupunits(letter, e[32], probe.units9to16, probe.units1to8);
-            any = probe.units9to16 || probe.units1to8;
-        }
-    } else {
-        any = field(e, eventf::units).find_first_not_of(' ') != std::string_view::npos;
-    }
-    if (!any) return "no units";
-    return "time, level or house the interface cannot hold";
-}
-
-std::vector<std::string> skipped_rows() {
-    std::vector<std::string> lines;
-    int slot = 0;
-    const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
-    char buf[160];
-    for (int i = 0; i < count; ++i) {
-        const EventRecord& e = event_table[std::size_t(i)];
-        const std::string timefield(field(e, eventf::hour).data(), 6);
-        const Cp290Events produced = convertevent(e);
-        if (produced.count == 0) {
-            std::snprintf(buf, sizeof buf, "row %3d %s: %s", i + 1, timefield.c_str(), skipreason(e).c_str());
-            lines.emplace_back(buf);
-        }
-        for (int k = 0; k < produced.count; ++k, ++slot) {
-            if (slot < 128) continue;
-            std::snprintf(buf, sizeof buf, "row %3d %s: beyond slot 128 (house %c)", i + 1, timefield.c_str(),
-                          produced.items[std::size_t(k)].house);
-            lines.emplace_back(buf);
-        }
-    }
-    return lines;
-}
 
 std::string schedule_report(std::string_view stem) {
     std::string t = "Schedule of " + std::string(stem) + ".TIM for " + weekday_name(today_weekday) + " " +

@@ -29,14 +29,6 @@ enum BatchStatus : int {
 // of platform/datadir.h; argv0 is the program's own path.
 int run_batch(const CommandLine& line, std::string_view argv0, std::ostream& out, std::ostream& err);
 
-// Why a row gives no CP290 event ("frozen", ...), or "" when it gives some; judged
-// against today_date and SunTimes as they stand.
-std::string skipreason(const EventRecord& e);
-
-// One line per row, or CP290 event of a row, that a download now leaves out, in row
-// order: "row  12 0730PM: frozen", "row  40 0600PM: beyond slot 128 (house C)".
-std::vector<std::string> skipped_rows();
-
 // What a download would send now: one line per slot, then the rows skipped and why.
 // stem names the timer file in the heading.
 std::string schedule_report(std::string_view stem);

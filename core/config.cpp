@@ -5,9 +5,6 @@
 
 #include "core/messages.h"
 #include "core/records.h"
-#include "core/timerfile.h"
-#include "cp290/link.h"
-#include "dialogs/fatal.h"
 #include "platform/files.h"
 
 namespace {
@@ -254,6 +251,19 @@ void keep_last_download_record() {
     if (write_config_file(path, out) == ConfigStatus::ok) config_as_read = out;
 }
 
+char ConfigRecord::link_port() const { return ch(cfg::port); }
+std::int16_t ConfigRecord::link_irq() const { return std::int16_t(std::int8_t(get(cfg::irq))); }
+
+bool valid_timer_stem(std::string_view stem) {
+    if (stem.empty() || stem.size() > 8 || stem == "." || stem == "..") return false;
+    for (char c : stem) {
+        const auto u = static_cast<unsigned char>(c);
+        // Wildcards would turn the name into a search of the directory.
+        if (u <= ' ' || u == 0x7F || c == '/' || c == '\\' || c == '*' || c == '?') return false;
+    }
+    return true;
+}
+
 std::string current_file_stem() {
     std::string_view s = config.get(cfg::fileName);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -277,8 +287,6 @@ void set_event_display_widths(int d, int c) {
 }
 
 void apply_config() {
-    linkPort = config.ch(cfg::port);
-    linkIrq = std::int16_t(std::int8_t(config.get(cfg::irq)));
     DateOrder = config.ch(cfg::dateOrder);
     DateSeparator = config.ch(cfg::dateSeparator);
     zoomed = config.get(cfg::zoomed) != 0 ? 1 : 0;
@@ -301,7 +309,7 @@ ConfigStatus load_config() {
     ConfigRecord loaded;
     const ConfigStatus status = read_config_file(config_path(), loaded);
     if (status != ConfigStatus::ok && status != ConfigStatus::defaults) {
-        fatalerror(config_status_text(status), 0);
+        core_fatal(config_status_text(status), 0);
         return status;
     }
     config = loaded;
@@ -315,6 +323,6 @@ ConfigStatus save_config() {
     store_run_state();
     const ConfigStatus status = write_config_merged(config_path());
     core_waitclose();
-    if (status != ConfigStatus::ok) fatalerror(config_status_text(status), 0);
+    if (status != ConfigStatus::ok) core_fatal(config_status_text(status), 0);
     return status;
 }

@@ -73,6 +73,10 @@ struct ConfigRecord {
     std::uint8_t get(CfgByte f) const { return bytes[f.offset]; }
     void set(CfgByte f, std::uint8_t v) { bytes[f.offset] = v; }
     char ch(CfgByte f) const { return char(bytes[f.offset]); }
+    // The link's settings, which start-up hands to the link: the COM port digit, and
+    // the IRQ line (the byte is signed: -1 is the port's default line).
+    char link_port() const;
+    std::int16_t link_irq() const;
     std::string_view get(CfgText f) const;
     void set(CfgText f, std::string_view text);  // cut to width, blank-padded
     CalendarDate get(CfgDate f) const;
@@ -139,19 +143,26 @@ void keep_last_download_record();
 std::string config_path();
 
 // Start-up: read or default VNTRL.CFG in the program directory, then apply it. A bad
-// file is a fatal error; the status comes back only while fatalenabled is 0, and then
+// file is a fatal error (through core_fatal); the status comes back only while fatalenabled is 0, and then
 // nothing has been applied.
 ConfigStatus load_config();
 // File Exit: store VNTRL.CFG, merged with the file's own changes. A failure is fatal (status returned while fatalenabled 0).
 ConfigStatus save_config();
 
-// Hands the record's settings to the subsystems that run on them: linkPort and linkIrq
-// (cp290/link.h), the date texts' order and separator, the current file stem, the pane
+// Hands the record's settings to the subsystems of the model that run on them: the
+// date texts' order and separator, the current file stem, the pane
 // flags zoomed and active_view, today's sun times (which also set today_date) and the
 // event display widths.
 void apply_config();
 // Copies the run-time state kept in the record back into it (pane flags), as saving does.
 void store_run_state();
+
+// The timer file is named by its stem, which the record keeps (the current file, the
+// last one downloaded); what a stem may be is said here, beside them.
+inline constexpr std::string_view defaultTimerStem = "VNTRL";
+// Whether a stem can name a file in the program directory: 1 to 8 characters, no
+// blank, path separator, wildcard or control character, not "." or "..".
+bool valid_timer_stem(std::string_view stem);
 
 // The current timer file stem: field 14 without its trailing blanks.
 std::string current_file_stem();

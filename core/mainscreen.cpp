@@ -16,6 +16,7 @@
 #include "core/records.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "core/tablecmds.h"
 #include "core/tableops.h"
 #include "core/cp290setup.h"
 #include "core/instantcmds.h"

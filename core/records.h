@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "calendar/datetime.h"
-#include "tui/picklist.h"
+#include "tui/listdesc.h"
 
 inline constexpr std::size_t recordSize = 65;
 inline constexpr int tableSlots = 256;

@@ -94,6 +94,7 @@ void install_hooks() {
     core_showmsg = dialog_showmsg;
     core_waitmsg = dialog_waitmsg;
     core_waitclose = dialog_waitclose;
+    core_fatal = fatalerror;
     setlinkpointerhook(link_pointer);
     setserdevice(serial_device_override);
     instantidleflag = &main_idle;
@@ -103,6 +104,10 @@ void load_configuration() {
     const ConfigStatus status = load_config();
     // Only a record that was read (or defaulted for want of a file) may be written back.
     configurationLoaded = status == ConfigStatus::ok || status == ConfigStatus::defaults;
+    if (configurationLoaded) {
+        linkPort = config.link_port();
+        linkIrq = config.link_irq();
+    }
     // A record last saved on a colour display gets monochrome attributes here; one
     // saved on this monochrome display keeps its own.
     int kind = displayKind;
@@ -301,6 +306,7 @@ int vantorel_main(int argc, const char* const* argv, std::ostream& out, std::ost
     const DayOverride day(line.sunDate);
 
     if (line.sun) {
+        core_fatal = fatalerror;
         load_config();
         set_today();
         out << sun_report();

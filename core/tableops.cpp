@@ -3,12 +3,7 @@
 #include <algorithm>
 
 #include "core/messages.h"
-#include "core/panes.h"
 #include "core/records.h"
-#include "dialogs/message.h"
-#include "tui/input.h"
-#include "tui/screen.h"
-#include "tui/window.h"
 
 namespace {
 
@@ -113,48 +108,21 @@ void copy_event() {
     table_changed();
 }
 
-void move_row() {
+void place_row(int from, int to) {
     TableCursor& c = active_cursor();
     Record* table = active_table();
     const bool units = units_view();
     const int count = row_count(c);
-    const int j = c.current;
-    if (j < 0 || j >= count) return;
-    const Record held = table[j];
-
-    Window* const entry = currentWindow;
-    wnselect(nullptr);
-    wfield("Select New Location For Item", paneColumn, 4, 76, fieldCentre, Palette[roleBackground]);
-    wnselect(entry);
-    lastkey = 0;
-    const bool slot = main_hot_slot >= 0 && main_hot_slot < int(hotslots.size());
-    const std::int8_t slotState = slot ? hotslots[std::size_t(main_hot_slot)].state : 0;
-    if (slot) hotslots[std::size_t(main_hot_slot)].state = 1;
-    setcursor(0, 0);
-
-    bool fixed = false;
-    for (;;) {
-        const KeyCode k = getkey();
-        if (k == keyEsc) break;
-        const KeyCode after = pane_key(k);
-        if (after == keyEnter || (after == mouseLeftClick && click_in_active_pane())) {
-            fixed = true;
-            break;
-        }
-    }
-    if (slot) hotslots[std::size_t(main_hot_slot)].state = slotState;
-    lastkey = fixed ? keyEnter : keyEsc;
-    // The bar goes back where it was and the menu bar comes back.
-    redraw = 1;
-    if (!fixed) {
-        c.current = std::int16_t(j);
+    if (from < 0 || from >= count) return;
+    const int a = std::clamp<int>(to, 0, count);
+    if (a == from) {
+        c.current = std::int16_t(from);
         return;
     }
-    const int a = std::clamp<int>(c.current, 0, count);
-    if (a == j) return;
-    const int b = a > j ? a - 1 : a;
-    const std::uint8_t mark = units ? unit_marks[std::size_t(j)] : 0;
-    close_gap(table, count, j, units);
+    const Record held = table[from];
+    const int b = a > from ? a - 1 : a;
+    const std::uint8_t mark = units ? unit_marks[std::size_t(from)] : 0;
+    close_gap(table, count, from, units);
     open_gap(table, count - 1, b, units);
     table[b] = held;
     if (units) unit_marks[std::size_t(b)] = mark;
@@ -162,12 +130,11 @@ void move_row() {
     table_changed();
 }
 
-bool delete_row(bool ask) {
+bool remove_row() {
     TableCursor& c = active_cursor();
     const bool units = units_view();
     const int count = row_count(c);
     if (c.current < 0 || c.current >= count) return false;
-    if (ask && !askyesno(units ? "Delete Unit?" : "Delete Event?", 1, 0)) return false;
     close_gap(active_table(), count, c.current, units);
     c.count = std::int16_t(count - 1);
     if (!units) events_changed = 1;
@@ -175,16 +142,14 @@ bool delete_row(bool ask) {
     return true;
 }
 
-void purge_old_events() {
-    if (row_count(event_cursor) == 0) return;
-    if (!askyesno("Purge Old Events, Proceed?", 1, 0)) return;
+void purge_stale_events() {
     const char view = active_view;
     active_view = 'e';
     for (int i = 0; i < row_count(event_cursor);) {
         const EventRecord& e = event_table[std::size_t(i)];
         if (resolve_oneshot(e, today_date) == OneShot::stale) {
             event_cursor.current = std::int16_t(i);
-            delete_row(false);
+            remove_row();
         } else {
             ++i;
         }
@@ -193,12 +158,12 @@ void purge_old_events() {
     if (view == 'e') event_cursor.current = 0;
 }
 
-void toggle_mark() {
+bool flip_mark() {
     const int count = row_count(unit_cursor);
     const int cur = unit_cursor.current;
-    if (cur < 0 || cur >= count) return;
+    if (cur < 0 || cur >= count) return false;
     const UnitRecord& u = unit_table[std::size_t(cur)];
-    if (u[unitf::house.offset] == ' ') return;
+    if (u[unitf::house.offset] == ' ') return false;
     const std::uint8_t mark = unit_marks[std::size_t(cur)] ? 0 : 1;
     unit_marks[std::size_t(cur)] = mark;
     const char group = u[53];
@@ -207,25 +172,22 @@ void toggle_mark() {
             if (field(unit_table[std::size_t(i)], unitf::groups).find(group) != std::string_view::npos)
                 unit_marks[std::size_t(i)] = mark;
     }
-    mark_event_units(0);
+    return true;
 }
 
-void clear_marks() {
-    unit_marks.fill(0);
-    mark_event_units(-1);
-}
+void unmark_all() { unit_marks.fill(0); }
 
-void set_freeze(bool freeze) {
+bool freeze_event(bool freeze) {
     const int cur = event_cursor.current;
-    if (cur < 0 || cur >= row_count(event_cursor)) return;
+    if (cur < 0 || cur >= row_count(event_cursor)) return false;
     EventRecord& e = event_table[std::size_t(cur)];
-    if (e[eventf::house.offset] == ' ') return;
+    if (e[eventf::house.offset] == ' ') return false;
     const char value = freeze ? 'Y' : ' ';
-    if (e[eventf::freeze.offset] == value) return;
+    if (e[eventf::freeze.offset] == value) return false;
     e[eventf::freeze.offset] = value;
     // A frozen event is not downloaded: the file and the CP290's programme both differ
     // from the tables now, so Exit must offer to save and to download.
     file_changed = 1;
     events_changed = 1;
-    draw_event_mode(cur, Palette[rolePicklistBar]);
+    return true;
 }

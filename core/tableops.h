@@ -1,7 +1,9 @@
-// The Update and Choose commands that change the tables as wholes: insert, copy, move,
-// delete and purge rows, mark units, freeze and unfreeze events. Each works on the
-// active table at its current row unless said otherwise; every change ends with the
-// events relinked, file_changed set and redraw 1.
+// The edits that change the tables as wholes: insert, copy, move, delete and purge
+// rows, mark units, freeze and unfreeze events. Each works on the active table at its
+// current row unless said otherwise; every change of rows ends with the events
+// relinked, file_changed set and redraw 1. Nothing here asks or draws: a full table is
+// told through core_showmsg, and the commands of core/tablecmds do the asking and the
+// redrawing around these.
 #ifndef VANTOREL_CORE_TABLEOPS_H
 #define VANTOREL_CORE_TABLEOPS_H
 
@@ -13,20 +15,22 @@ void insert_row();
 // active, a new frozen daily event for the marked units instead. The events pane then
 // becomes active.
 void copy_event();
-// UM: asks for the new place with the bar of the active pane (Enter or a click fixes
-// it, Esc leaves everything as it was).
-void move_row();
-// UD: removes the current row after "Delete Unit?" / "Delete Event?"; ask = false is
-// the purge's silent delete. Returns true when a row was removed.
-bool delete_row(bool ask = true);
-// UP: removes every one-shot event whose day has passed (a Tomorrow row set yesterday
-// is today's and stays).
-void purge_old_events();
-// CS: flips the mark of the current unit (a group row carries its members with it).
-void toggle_mark();
-// CC: clears every mark.
-void clear_marks();
-// CF (true) and CU (false): the freeze byte of the current event.
-void set_freeze(bool freeze);
+// Row `from` of the active table (with its mark) goes to stand before the row now at
+// `to` (the row count means after the last); the bar follows it.
+void place_row(int from, int to);
+// Removes the current row of the active table; false when the bar is on "<End>".
+bool remove_row();
+// Removes every one-shot event whose day has passed (a Tomorrow row set yesterday is
+// today's and stays); the active view is kept, and the events bar goes to the top when
+// the events pane is active.
+void purge_stale_events();
+// Flips the mark of the current unit (a group row carries its members with it); false
+// when there is nothing to mark there.
+bool flip_mark();
+// Clears every mark.
+void unmark_all();
+// The freeze byte of the current event; false when nothing changed (an empty event,
+// "<End>", or already so).
+bool freeze_event(bool freeze);
 
 #endif

@@ -70,16 +70,6 @@ std::string write_failure_text(std::string_view message, int err) {
 
 }  // namespace
 
-bool valid_timer_stem(std::string_view stem) {
-    if (stem.empty() || stem.size() > 8 || stem == "." || stem == "..") return false;
-    for (char c : stem) {
-        const auto u = static_cast<unsigned char>(c);
-        // Wildcards would turn the name into a search of the directory.
-        if (u <= ' ' || u == 0x7F || c == '/' || c == '\\' || c == '*' || c == '?') return false;
-    }
-    return true;
-}
-
 std::string timer_file_path(std::string_view stem) { return resolve_in_program_dir(stem, timerFileExtension); }
 
 bool timer_file_refused(std::string_view stem) {

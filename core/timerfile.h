@@ -8,16 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/config.h"
 #include "core/records.h"
 
 inline constexpr std::string_view timerFileExtension = ".TIM";
-inline constexpr std::string_view defaultTimerStem = "VNTRL";
 // The tables of a run ended by a signal with unsaved changes: STEM.SAV beside STEM.TIM.
 inline constexpr std::string_view recoveryExtension = ".SAV";
-
-// Whether a stem can name a file in the program directory: 1 to 8 characters, no
-// blank, path separator, wildcard or control character, not "." or "..".
-bool valid_timer_stem(std::string_view stem);
 
 // program directory + stem + ".TIM". A stem is used as it is on disk: an existing file
 // of exactly that stem wins, and only when there is none does one whose name differs

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/batch.h"
 #include "core/config.h"
 #include "core/cp290setup.h"
 #include "core/records.h"

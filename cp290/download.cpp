@@ -1,6 +1,9 @@
 #include "cp290/download.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "calendar/sun.h"
 #include "core/config.h"
@@ -199,4 +202,58 @@ std::string downloadstopped(const DownloadResult& result) {
         t += "; the base house code had already erased the interface's programme, so it holds " + stored +
              (result.stored == 1 ? " event" : " events");
     return t;
+}
+
+std::string skipreason(const EventRecord& e) {
+    if (convertevent(e).count > 0) return {};
+    if (field(e, eventf::kind) != "e") return "not an event row";
+    if (field(e, eventf::freeze) == "Y") return "frozen";
+    switch (resolve_oneshot(e, today_date)) {
+    case OneShot::stale: return "one-shot day has passed";
+    case OneShot::later: return "one-shot for a later day";
+    default: break;
+    }
+    const char sign = e[9];
+    if (sign == '+' || sign == '-') {
+        const int code = suncodeindex(field(e, eventf::meridiem));
+        if (code < 0) return "unknown sun code";
+        if (SunTimes[std::size_t(code)].hour < 0)
+            return "sun event does not occur on " + std::string(sundatetext());
+    }
+    const char house = field(e, eventf::house)[0];
+    Cp290Event probe;
+    bool any = false;
+    if (house == '*') {
+        for (char letter = 'A'; letter <= 'P' && !any; ++letter) {
+            groupunits(letter, e[32], probe.units9to16, probe.units1to8);
+            any = probe.units9to16 || probe.units1to8;
+        }
+    } else {
+        any = field(e, eventf::units).find_first_not_of(' ') != std::string_view::npos;
+    }
+    if (!any) return "no units";
+    return "time, level or house the interface cannot hold";
+}
+
+std::vector<std::string> skipped_rows() {
+    std::vector<std::string> lines;
+    int slot = 0;
+    const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
+    char buf[160];
+    for (int i = 0; i < count; ++i) {
+        const EventRecord& e = event_table[std::size_t(i)];
+        const std::string timefield(field(e, eventf::hour).data(), 6);
+        const Cp290Events produced = convertevent(e);
+        if (produced.count == 0) {
+            std::snprintf(buf, sizeof buf, "row %3d %s: %s", i + 1, timefield.c_str(), skipreason(e).c_str());
+            lines.emplace_back(buf);
+        }
+        for (int k = 0; k < produced.count; ++k, ++slot) {
+            if (slot < 128) continue;
+            std::snprintf(buf, sizeof buf, "row %3d %s: beyond slot 128 (house %c)", i + 1, timefield.c_str(),
+                          produced.items[std::size_t(k)].house);
+            lines.emplace_back(buf);
+        }
+    }
+    return lines;
 }

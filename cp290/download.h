@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/config.h"
 #include "core/records.h"
@@ -81,6 +82,14 @@ std::string downloadstopped(const DownloadResult& result);
 // transfer) the one-second pause. events_changed is cleared when linkstatus is not
 // negative, which also tells the caller the outcome.
 DownloadResult downloadevents(const DownloadHooks& hooks = {});
+
+// Why a row gives no CP290 event ("frozen", ...), or "" when it gives some; judged
+// against today_date and SunTimes as they stand.
+std::string skipreason(const EventRecord& e);
+
+// One line per row, or CP290 event of a row, that a download now leaves out, in row
+// order: "row  12 0730PM: frozen", "row  40 0600PM: beyond slot 128 (house C)".
+std::vector<std::string> skipped_rows();
 
 // The texts the download shows.
 inline constexpr std::string_view DownloadQuestion = "Proceed with Download?";

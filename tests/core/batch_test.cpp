@@ -238,6 +238,20 @@ TEST_F(BatchLine, DownloadOfAFileThatIsNoRegularFileSendsNothing) {
     EXPECT_EQ(used_slots(), loaded);
 }
 
+// The port of VNTRL.CFG is the one the batch face opens and names.
+TEST_F(BatchLine, TheConfiguredPortIsTheOneOpened) {
+    ConfigRecord c = default_config(CalendarDate{20, 26, 12, 10});
+    c.set(cfg::port, '2');
+    c.set(cfg::irq, std::uint8_t(3));
+    write_bytes(dir.file("VNTRL.CFG"), std::string(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
+    line.refuseOpen = true;
+    EXPECT_EQ(run({"--status"}), batchInterfaceError);
+    EXPECT_NE(err.find("/dev/ttyS1: cannot open"), std::string::npos) << err;
+    EXPECT_EQ(linkIrq, 3);
+    linkPort = '1';
+    linkIrq = -1;
+}
+
 TEST_F(BatchLine, FailuresEndWithTheirOwnStatusAndOneLine) {
     // A missing timer file.
     EXPECT_EQ(run({"--download=NOPE"}), batchFileError);

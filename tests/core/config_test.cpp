@@ -1,10 +1,12 @@
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
 #include "calendar/sun.h"
 #include "core/timerfile.h"
 #include "cp290/link.h"
+#include "dialogs/fatal.h"
 #include "core_fixture.h"
 #include "support/timezone.h"
 
@@ -13,6 +15,10 @@ using namespace coretest;
 
 class Config : public CoreTest {
 protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        core_fatal = fatalerror;  // as the full-screen face has it
+    }
     std::string path() const { return dir.file("VNTRL.CFG"); }
     static std::string bytes_of(const ConfigRecord& c) {
         return {reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()};
@@ -142,6 +148,23 @@ TEST_F(Config, WithFatalDisabledTheCallerGetsTheStatusAndNothingApplied) {
     EXPECT_EQ(config.get(cfg::latitude), 1234);
 }
 
+// The model ends nothing itself: a bad file goes to the face's fatal hook, and a face
+// that lets the caller cope gets the status back with nothing applied.
+TEST_F(Config, ABadFileGoesToTheFatalHook) {
+    static std::vector<std::string> told;
+    told.clear();
+    core_fatal = [](std::string_view text, std::int16_t code) {
+        told.emplace_back(text);
+        return code;
+    };
+    write_bytes(path(), with_version(300));
+    config.set(cfg::latitude, 1234);
+    EXPECT_EQ(load_config(), ConfigStatus::badVersion);
+    EXPECT_EQ(config.get(cfg::latitude), 1234);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], config_status_text(ConfigStatus::badVersion));
+}
+
 TEST_F(Config, FirstSaveCreatesTheFile) {
     EXPECT_EQ(load_config(), ConfigStatus::defaults);
     EXPECT_FALSE(std::filesystem::exists(path())) << "defaults are not written at load";
@@ -258,8 +281,8 @@ TEST_F(Config, ApplyingHandsTheSettingsOn) {
     c.set(cfg::fileName, "HOUSE");
     write_bytes(path(), std::string(reinterpret_cast<const char*>(c.bytes.data()), 295));
     EXPECT_EQ(load_config(), ConfigStatus::ok);
-    EXPECT_EQ(linkPort, '3');
-    EXPECT_EQ(linkIrq, -1) << "the IRQ byte is sign-extended";
+    EXPECT_EQ(config.link_port(), '3');
+    EXPECT_EQ(config.link_irq(), -1) << "the IRQ byte is sign-extended";
     EXPECT_EQ(DateOrder, 'D');
     EXPECT_EQ(DateSeparator, '.');
     EXPECT_EQ(zoomed, 1);

@@ -14,7 +14,7 @@
 #include "core/messages.h"
 #include "core/panes.h"
 #include "core/startup.h"
-#include "core/tableops.h"
+#include "core/tablecmds.h"
 #include "core/timerfile.h"
 #include "core_fixture.h"
 #include "support/timezone.h"
@@ -297,6 +297,23 @@ TEST_F(ScreenStartup, TodayIsReadAfterTheConfiguration) {
     ASSERT_EQ(event_cursor.count, 2);
     EXPECT_TRUE(oneshot_set_on(event_table[0], today_date));
     EXPECT_TRUE(oneshot_set_on(event_table[1], today_date));
+    release_slots();
+}
+
+// The link runs on the port and line of VNTRL.CFG: start-up hands them over.
+TEST_F(ScreenStartup, TheLinkGetsThePortAndLineOfTheConfiguration) {
+    transfer_mode = 1;
+    ConfigRecord c = config_naming("HOUSE");
+    c.set(cfg::port, '3');
+    c.set(cfg::irq, std::uint8_t(5));
+    write_config(c);
+    linkPort = '1';
+    linkIrq = -1;
+    start_up();
+    EXPECT_EQ(linkPort, '3');
+    EXPECT_EQ(linkIrq, 5);
+    linkPort = '1';
+    linkIrq = -1;
     release_slots();
 }
 
