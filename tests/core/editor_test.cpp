@@ -85,6 +85,23 @@ TEST_F(Editor, EnterThroughAnEventStoresItAndGoesOnToTheNext) {
     EXPECT_EQ(row4.substr(63, 13), "[Cancel: Esc]");
 }
 
+TEST_F(Editor, TheButtonsAreDrawnAgainAfterAFieldsRule) {
+    // F8 stands for anything that covered the button row (a pick list); leaving the
+    // days field runs their rule, which must put the buttons back.
+    keyhook = [](KeyCode k) -> KeyCode {
+        if (k == keyF8) {
+            for (int x = 0; x < platform::screenBuffer.columns; ++x) platform::screenBuffer.at(3, x).ch = ' ';
+            return 0;
+        }
+        if (k == keyF9) seen = screenOf->dump();
+        return k == keyF9 ? 0 : k;
+    };
+    h.keys({keyF8, keyEnter, keyF9, keyEsc});
+    edit();
+    EXPECT_TRUE(h.scriptDone());
+    EXPECT_NE(seen.find("[Help: F1]"), std::string::npos) << seen;
+}
+
 TEST_F(Editor, TheLastRowDoesNotMoveOntoEnd) {
     event_cursor.current = 2;
     h.keys({keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter});
