@@ -6,10 +6,9 @@
 
 #include "core/eventtext.h"
 #include "core/fieldrules.h"
-#include "core/mainscreen.h"
+#include "core/mainbar.h"
 #include "core/panes.h"
 #include "core/records.h"
-#include "core/startup.h"
 #include "tui/button.h"
 #include "tui/form.h"
 #include "tui/input.h"
@@ -93,6 +92,7 @@ void edit_rows() {
     editor_forms();
     Form& form = units ? unit_form : event_form;
     form.position = 0;
+    form.redrawButtons = draw_editor_buttons;
     if (slot_ok()) hotslots[std::size_t(editor_hot_slot)] = HotSlot{1, nullptr, &editorButtons, nullptr};
     wnselect(nullptr);
     wputs(std::string(76, ' '), 3, 4, 76, Palette[roleBackground]);

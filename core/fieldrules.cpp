@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/editor.h"
 #include "core/eventtext.h"
 #include "core/records.h"
 #include "tui/form.h"
@@ -101,6 +100,11 @@ std::string_view item_tail(const char* items, int index, int n) {
 
 bool is_units(const Form* form) { return form == &unit_form; }
 Record& working(const Form* form) { return is_units(form) ? unit_table[workingSlot] : event_table[workingSlot]; }
+
+// A pick list opened for a field may have covered the editor's button row.
+void redraw_buttons(const Form& form) {
+    if (form.redrawButtons) form.redrawButtons();
+}
 
 int formLine = 1;  // the pane line of the row in hand
 
@@ -420,7 +424,7 @@ int check_field(int fieldIndex, Form* form) {
         if (fieldIndex != eventfield::days && blank({r.data() + eventf::days.offset, 7})) {
             // An event without days is an empty event: nothing else of it counts.
             std::memset(form->fields[fieldIndex], ' ', std::size_t(width));
-            draw_editor_buttons();
+            redraw_buttons(*form);
             return 0;
         }
         switch (fieldIndex) {
@@ -442,7 +446,7 @@ int check_field(int fieldIndex, Form* form) {
         default: break;
         }
     }
-    draw_editor_buttons();
+    redraw_buttons(*form);
     if (lastkey == keyEsc) {
         // Esc in a pick list: the field stays as it was and keeps the cursor.
         if (!houseField) std::memcpy(form->fields[fieldIndex], typed.data(), std::size_t(width));

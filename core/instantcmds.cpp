@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/fieldrules.h"
+#include "core/mainbar.h"
 #include "core/transfercmds.h"
 #include "cp290/download.h"
 #include "cp290/instant.h"
@@ -13,8 +14,6 @@
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
-
-std::int16_t* instantidleflag = nullptr;
 
 namespace {
 
@@ -59,7 +58,7 @@ bool asklevel(std::uint8_t& levelCode) {
 }  // namespace
 
 void instant(char command) {
-    if (instantidleflag) *instantidleflag = 0;
+    main_idle = 0;  // the main screen's key hook stays out of the level prompt
     if (!linktransferring()) return;
     const std::uint8_t function = command == 'O' ? FunctionOn : command == 'D' ? FunctionDim : FunctionOff;
     std::uint8_t level = 0;

@@ -4,12 +4,6 @@
 #ifndef VANTOREL_CORE_INSTANTCMDS_H
 #define VANTOREL_CORE_INSTANTCMDS_H
 
-#include <cstdint>
-
-// The main screen's idle flag (its key hook stays out of the prompts while it is 0).
-// The main screen points this at its flag; null while there is no main screen.
-extern std::int16_t* instantidleflag;
-
 // Instant On ('O'), Dim ('D'), anything else Off (the menu passes 'F').
 void instant(char command);
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "calendar/datetime.h"
@@ -12,10 +13,10 @@
 #include "core/editor.h"
 #include "core/fieldrules.h"
 #include "core/filecmds.h"
+#include "core/mainbar.h"
 #include "core/panes.h"
 #include "core/records.h"
 #include "core/settings.h"
-#include "core/startup.h"
 #include "core/tablecmds.h"
 #include "core/tableops.h"
 #include "core/cp290setup.h"
@@ -35,8 +36,8 @@
 #include "video/videoconfig.h"
 
 CommandCode command_code{};
-std::int16_t main_idle = 0;
 bool program_ending = false;
+bool (*main_exit)() = nullptr;
 
 namespace {
 
@@ -61,24 +62,38 @@ const char* const setupLabels[] = {"~Time Set ",     "~Base Set ",      "~Locati
                                    "~Comm Port ",    "~Printer Setup",  "~Video Options",
                                    "~Event Display", "~Show Setup"};
 
-std::uint8_t barColumns[8] = {0};
-std::uint8_t pullRows[8] = {0};  // shared by every pull-down, computed on each run
+// The Choose pull-down swaps one pair of entries for the other with the active pane.
+static_assert(std::size(unitChoices) == std::size(eventChoices));
 
-constexpr Menu pulldown(std::uint8_t count, const char* const* labels, Menu* const* subs = nullptr) {
-    return Menu{.count = count, .orientation = 'v', .altMode = 'P', .mouseMode = 'Y', .labels = labels,
-                .rows = pullRows, .maskBits = 4, .submenus = subs, .frameType = 2, .windowMode = 2};
+// Every count and every row and column array follows the label arrays: an entry added
+// to a pull-down cannot outgrow the rows the menu writes, nor leave one unreachable.
+constexpr std::size_t longestPulldown =
+    std::max({std::size(fileLabels), std::size(printLabels), std::size(windowLabels), std::size(unitChoices),
+              std::size(instantLabels), std::size(updateLabels), std::size(setupLabels)});
+
+std::uint8_t barColumns[std::size(barLabels)] = {0};
+std::uint8_t pullRows[longestPulldown] = {0};  // shared by every pull-down, computed on each run
+
+// A pull-down of leaves, or one with a pull-down of its own for some of its entries.
+template <std::size_t N>
+constexpr Menu pulldown(const char* const (&labels)[N], Menu* const (*subs)[N] = nullptr) {
+    static_assert(N <= longestPulldown, "a pull-down longer than the rows it shares");
+    return Menu{.count = std::uint8_t(N), .orientation = 'v', .altMode = 'P', .mouseMode = 'Y',
+                .labels = labels, .rows = pullRows, .maskBits = 4, .submenus = subs ? *subs : nullptr,
+                .frameType = 2, .windowMode = 2};
 }
 
-Menu printMenu = pulldown(3, printLabels);
-Menu* const fileSubs[] = {nullptr, nullptr, &printMenu, nullptr, nullptr, nullptr, nullptr};
-Menu fileMenu = pulldown(7, fileLabels, fileSubs);
-Menu windowMenu = pulldown(2, windowLabels);
-Menu chooseMenu = pulldown(2, unitChoices);
-Menu instantMenu = pulldown(3, instantLabels);
-Menu updateMenu = pulldown(6, updateLabels);
-Menu setupMenu = pulldown(8, setupLabels);
-Menu* const barSubs[] = {&fileMenu,   &windowMenu, &chooseMenu, &instantMenu,
-                         &updateMenu, &setupMenu,  nullptr,     nullptr};
+// Entries left out at the end of a submenu array are leaves.
+Menu printMenu = pulldown(printLabels);
+Menu* const fileSubs[std::size(fileLabels)] = {nullptr, nullptr, &printMenu};
+Menu fileMenu = pulldown(fileLabels, &fileSubs);
+Menu windowMenu = pulldown(windowLabels);
+Menu chooseMenu = pulldown(unitChoices);
+Menu instantMenu = pulldown(instantLabels);
+Menu updateMenu = pulldown(updateLabels);
+Menu setupMenu = pulldown(setupLabels);
+Menu* const barSubs[std::size(barLabels)] = {&fileMenu,   &windowMenu, &chooseMenu,
+                                              &instantMenu, &updateMenu, &setupMenu};
 
 char hot_letter(const char* label) {
     const char* t = label ? std::strchr(label, '~') : nullptr;
@@ -202,7 +217,7 @@ constexpr Command commands[] = {
     {"FD", download},
     {"FU", upload_command},
     {"FI", lastdownloadinfo},
-    {"FE", [] { program_ending = shutdown(); }},
+    {"FE", [] { program_ending = main_exit && main_exit(); }},
     {"WS", switch_pane},
     {"WZ", toggle_zoom},
     {"CS", toggle_mark},
@@ -254,7 +269,7 @@ void put_main(std::string_view text, int x, int y, int width, ColourRole role) {
 
 }  // namespace
 
-Menu main_menu{.count = 8, .orientation = 'H', .altMode = 'Y', .mouseMode = 'Y', .labels = barLabels,
+Menu main_menu{.count = std::uint8_t(std::size(barLabels)), .orientation = 'H', .altMode = 'Y', .mouseMode = 'Y', .labels = barLabels,
                .columns = barColumns, .excluded = barExcluded, .submenus = barSubs, .x = 3, .y = 4,
                .right = 78, .bottom = 4};
 
@@ -410,7 +425,6 @@ KeyCode main_key_hook(KeyCode key) {
 }
 
 void main_loop() {
-    instantidleflag = &main_idle;
     program_ending = false;
     for (;;) {
         draw_main_screen();

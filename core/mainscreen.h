@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/mainbar.h"  // main_idle, the hot-spot slots
+
 struct Menu;
 using KeyCode = std::int16_t;
 
@@ -16,12 +18,13 @@ using KeyCode = std::int16_t;
 using CommandCode = std::array<char, 4>;
 extern CommandCode command_code;
 
-// 1 while the menu bar waits, 0 while a command (the record editor, a prompt of the
-// instant commands) reads keys of its own.
-extern std::int16_t main_idle;
-
 // Set by a File Exit whose shutdown completed: the main loop returns.
 extern bool program_ending;
+
+// File Exit as the program face running the main screen carries it out (it saves
+// what the face loaded and hands the screen back as it found it): true when the
+// program may end, false when the user cancelled. Null: File Exit does nothing.
+extern bool (*main_exit)();
 
 // The menu bar of the main screen, with its pull-downs below it.
 extern Menu main_menu;

@@ -7,13 +7,13 @@
 
 #include "core/config.h"
 #include "core/eventtext.h"
+#include "core/mainbar.h"
 #include "core/records.h"
 #include "tui/input.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
-int main_hot_slot = -1;
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/mainbar.h"  // main_hot_slot, which the active pane binds to its window
+
 struct PickList;
 using KeyCode = std::int16_t;
 
@@ -16,10 +18,6 @@ inline constexpr int eventsTitleRow = 16;     // the events pane when both are s
 inline constexpr int paneDividerRow = 15;
 inline constexpr int paneRows = 6, zoomedPaneRows = 16;
 inline constexpr int paneColumn = 3;          // screen column of window column 1
-
-// The main screen's hot-spot slot (from hotreg at start-up), -1 until it is claimed.
-// The active pane binds it to its window so that clicks reach the rows.
-extern int main_hot_slot;
 
 // Title, headings, rule and every visible row of a pane (nothing for the pane hidden
 // by a zoom). Installs the row routines in the cursors; opens a pane's window at its

@@ -10,13 +10,13 @@
 #include "calendar/sun.h"
 #include "core/config.h"
 #include "core/filecmds.h"
+#include "core/mainbar.h"
 #include "core/mainscreen.h"
 #include "core/messages.h"
 #include "core/panes.h"
 #include "core/prelude.h"
 #include "core/records.h"
 #include "core/cp290setup.h"
-#include "core/instantcmds.h"
 #include "core/timerfile.h"
 #include "core/transfercmds.h"
 #include "cp290/link.h"
@@ -37,7 +37,6 @@
 int display_kind_request = 8;
 std::string serial_device_override;
 std::uint8_t exit_attribute = 0x07;
-int editor_hot_slot = -1;
 int exit_status = 0;
 
 namespace {
@@ -97,7 +96,7 @@ void install_hooks() {
     core_fatal = fatalerror;
     setlinkpointerhook(link_pointer);
     setserdevice(serial_device_override);
-    instantidleflag = &main_idle;
+    main_exit = shutdown;
 }
 
 void load_configuration() {
@@ -150,8 +149,7 @@ void start_up() {
     file_load();
     offer_recovery();
     testinterface();
-    editor_hot_slot = hotreg(nullptr, nullptr, nullptr);
-    main_hot_slot = hotreg(nullptr, nullptr, nullptr);
+    claim_hot_slots();
 }
 
 void offer_recovery() {

@@ -17,14 +17,11 @@ extern std::string serial_device_override;
 
 // The attribute found under the cursor at start; the screen is cleared in it at exit.
 extern std::uint8_t exit_attribute;
-// The hot-spot slot of the record editor's button row (the main screen's is
-// main_hot_slot of core/panes.h); -1 until start-up claims it.
-extern int editor_hot_slot;
 // Exit status of a completed shutdown: 0, or 1 when VNTRL.CFG could not be written.
 extern int exit_status;
 
 // Points the core's message hooks at the dialogs, the link's pointer hook at the
-// mouse, and the serial driver at --device.
+// mouse, the serial driver at --device, and the main screen's File Exit at shutdown.
 void install_hooks();
 
 // The configuration load with its screen steps: VNTRL.CFG read (fatal when damaged)

@@ -34,6 +34,10 @@ struct Form {
     FormLeaveFn onLeave = nullptr;        // non-zero keeps the cursor in the field (and
                                           // drops the key that left it)
     std::int16_t position = 0;            // field * 256 + offset
+    // Redraws the button row of the screen the form belongs to, which a pick list opened
+    // by onLeave may have covered; null when there is none. Set by the form's owner,
+    // called by its onLeave routine.
+    void (*redrawButtons)() = nullptr;
 };
 
 // Edits width x lines characters of buffer at (x, y) from offset pos. Returns -1 when the

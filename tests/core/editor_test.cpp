@@ -7,8 +7,8 @@
 #include "core/config.h"
 #include "core/editor.h"
 #include "core/eventtext.h"
+#include "core/mainbar.h"
 #include "core/panes.h"
-#include "core/startup.h"
 #include "core_fixture.h"
 #include "support/headless.h"
 #include "tui/button.h"
@@ -83,6 +83,23 @@ TEST_F(Editor, EnterThroughAnEventStoresItAndGoesOnToTheNext) {
     const std::string row4 = seen.substr(seen.find('\n', seen.find('\n', seen.find('\n') + 1) + 1) + 1, 80);
     EXPECT_EQ(row4.substr(4, 10), "[Help: F1]");
     EXPECT_EQ(row4.substr(63, 13), "[Cancel: Esc]");
+}
+
+TEST_F(Editor, TheButtonsAreDrawnAgainAfterAFieldsRule) {
+    // F8 stands for anything that covered the button row (a pick list); leaving the
+    // days field runs their rule, which must put the buttons back.
+    keyhook = [](KeyCode k) -> KeyCode {
+        if (k == keyF8) {
+            for (int x = 0; x < platform::screenBuffer.columns; ++x) platform::screenBuffer.at(3, x).ch = ' ';
+            return 0;
+        }
+        if (k == keyF9) seen = screenOf->dump();
+        return k == keyF9 ? 0 : k;
+    };
+    h.keys({keyF8, keyEnter, keyF9, keyEsc});
+    edit();
+    EXPECT_TRUE(h.scriptDone());
+    EXPECT_NE(seen.find("[Help: F1]"), std::string::npos) << seen;
 }
 
 TEST_F(Editor, TheLastRowDoesNotMoveOntoEnd) {

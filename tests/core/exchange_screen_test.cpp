@@ -51,7 +51,6 @@ protected:
         platform::use_serial_opener(nullptr);
         setlinkpointerhook(nullptr);
         setserdevice("");
-        instantidleflag = nullptr;
         flowtest::endflow();
         CoreTest::TearDown();
     }

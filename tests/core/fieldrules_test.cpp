@@ -198,6 +198,37 @@ TEST_F(FieldRules, EscLeavingTheFieldEndsTheEdit) {
     EXPECT_EQ(lastkey, keyEsc);
 }
 
+// A pick list opened by a rule may cover the button row of the screen the form is on:
+// every rule that ran gives the form's owner the chance to draw it again.
+int buttonRedraws = 0;
+
+TEST_F(FieldRules, ARuleThatRanRedrawsTheOwnersButtonRow) {
+    struct Redraw {
+        const char* name;
+        Form* form;
+        int fieldIndex;
+        const char* days;  // of the event in hand
+        KeyCode leftWith;
+        int redraws;
+    } cases[] = {
+        {"an event's hour", &event_form, eventfield::hour, "  Y    ", keyEnter, 1},
+        {"a field of an event without days", &event_form, eventfield::level, "       ", keyEnter, 1},
+        {"a unit's house", &unit_form, unitfield::house, "  Y    ", keyEnter, 1},
+        {"Esc ends the edit before any rule", &event_form, eventfield::hour, "  Y    ", keyEsc, 0},
+    };
+    for (const Redraw& c : cases) {
+        set_field(event_table[workingSlot], eventf::days, c.days);
+        std::memcpy(before.data(), c.form->fields[c.fieldIndex], std::size_t(c.form->widths[c.fieldIndex]));
+        c.form->redrawButtons = [] { ++buttonRedraws; };
+        buttonRedraws = 0;
+        lastkey = c.leftWith;
+        wgotoxy(1, 3);
+        check_field(c.fieldIndex, c.form);
+        EXPECT_EQ(buttonRedraws, c.redraws) << c.name;
+        c.form->redrawButtons = nullptr;
+    }
+}
+
 TEST_F(FieldRules, HourFormsSwitchTheMeridiem) {
     struct Sw {
         const char* previous;

@@ -11,6 +11,7 @@
 
 #include "core/filecmds.h"
 #include "core/mainscreen.h"
+#include "core/mainbar.h"
 #include "core/panes.h"
 #include "core/startup.h"
 #include "core/timerfile.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/mainscreen.h"
+#include "core/mainbar.h"
 #include "core/panes.h"
-#include "core/startup.h"
 #include "core_fixture.h"
 #include "tui/input.h"
 #include "tui/menu.h"

@@ -12,6 +12,7 @@
 #include "core/batch.h"
 #include "core/filecmds.h"
 #include "core/messages.h"
+#include "core/mainbar.h"
 #include "core/panes.h"
 #include "core/startup.h"
 #include "core/tablecmds.h"

@@ -314,7 +314,6 @@ TEST_F(ClockFlows, AFailedInterfaceTestLeavesTheMouseOnAndThePortClosed) {
         EXPECT_TRUE(anyscreen(" Transfer Error ")) << c.name;
     }
     setlinkpointerhook(nullptr);
-    instantidleflag = nullptr;
     mouse(2);
 }
 

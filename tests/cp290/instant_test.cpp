@@ -7,6 +7,7 @@
 
 #include "core/records.h"
 #include "core/instantcmds.h"
+#include "core/mainbar.h"
 #include "cp290/instant.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
@@ -83,7 +84,7 @@ protected:
     void TearDown() override {
         Flow::TearDown();
         platform::use_serial_opener(nullptr);
-        instantidleflag = nullptr;
+        main_idle = 0;
     }
     std::vector<std::string> directs() const {
         std::vector<std::string> out;
@@ -97,10 +98,9 @@ protected:
 };
 
 TEST_F(InstantFlow, OneCommandPerHouseWithMarkedUnits) {
-    std::int16_t idle = 1;
-    instantidleflag = &idle;
+    main_idle = 1;  // the menu bar was waiting
     instant('O');
-    EXPECT_EQ(idle, 0);
+    EXPECT_EQ(main_idle, 0);
     EXPECT_EQ(directs(), (std::vector<std::string>{"DIRECT ON house=A units=1,9 level=0", "DIRECT ON house=C units=16 level=0"}));
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_NE(waits[0].find("Sending Commands for House: A"), std::string::npos);
