@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
+#include "tui/controls.h"
 #include "tui/form.h"
 #include "tui/input.h"
 #include "tui/screen.h"
@@ -127,6 +128,8 @@ void load_configuration() {
 
 void start_up() {
     platform::set_device_error_hook(criterr);
+    setwindowfatalhook(windowfatal);
+    usetoolkitcontrols();
     setcritaborthook(keep_before_abort);
     install_hooks();
     setvideo(0, display_kind_request + kindMonoPalette);

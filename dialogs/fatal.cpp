@@ -99,6 +99,11 @@ std::int16_t fatalerror(std::string_view text, std::int16_t code) {
     leave(first, fatal_second_line(code), fatal_exit_status(code));
 }
 
+std::int16_t windowfatal(std::string_view text, std::int16_t code, bool always) {
+    if (always) fatalenabled = 1;
+    return fatalerror(text, code);
+}
+
 const char* criterrmessage(int errorCode, std::uint16_t deviceWord) {
     static constexpr const char* messages[13] = {
         "Write Protected Disk", "Unknown Unit",       "Drive not Ready",
@@ -107,7 +112,7 @@ const char* criterrmessage(int errorCode, std::uint16_t deviceWord) {
         "Out of Paper",         "Disk Write Error",   "Read Fault Error",
         "General Failure Error",
     };
-    if (errorCode == 10) return (deviceWord & critCharDevice) ? "Printer Error" : "Disk Write Error";
+    if (errorCode == 10) return (deviceWord & platform::deviceCharacter) ? "Printer Error" : "Disk Write Error";
     if (errorCode < 0 || errorCode > 12) return messages[12];
     return messages[errorCode];
 }
@@ -160,8 +165,8 @@ int criterr(int errorCode, std::uint16_t deviceWord) {
     }
     outputMode = savedMode;
     setcursor(savedState, 0);
-    if (answer == 'R') return critRetry;
-    if (answer == 'I') return critIgnore;
+    if (answer == 'R') return platform::deviceRetry;
+    if (answer == 'I') return platform::deviceIgnore;
     lastkey = keyEsc;
-    return critFail;
+    return platform::deviceFail;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 // While 0, fatalerror only returns its code and the caller copes with the failure.
 extern std::uint8_t fatalenabled;
 
@@ -22,14 +24,16 @@ int fatal_exit_status(std::int16_t code);
 // "Logic Error" for -1, else "Error Code = " and the code in two digits.
 const char* fatal_second_line(std::int16_t code);
 
+// fatalerror as the windows' fatal hook (setwindowfatalhook): `always` turns fatal
+// errors on first, so that the program ends even where the caller would have coped.
+std::int16_t windowfatal(std::string_view text, std::int16_t code, bool always);
+
 // fatalerror's screen without the exit: windows closed, screen cleared, cursor shown,
 // the two lines on rows 1 and 2 in the Errors colour.
 void fatalscreen(std::string_view text, std::int16_t code);
 
-// Answers to a device error, in the values DOS uses.
-enum CritAnswer : int { critIgnore = 0, critRetry = 1, critAbort = 2, critFail = 3 };
-// Bit 15 of the device word: the failing device is a character device (the printer).
-inline constexpr std::uint16_t critCharDevice = 0x8000;
+// criterr answers with platform::DeviceAnswer; bit 15 of the device word
+// (platform::deviceCharacter) says the failing device is the printer.
 // The exit status of a program aborted from the critical error box.
 inline constexpr int critAbortStatus = 3;
 

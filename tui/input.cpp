@@ -3,29 +3,21 @@
 #include <algorithm>
 
 #include "platform/console.h"
-#include "tui/button.h"
-#include "tui/picklist.h"
-#include "tui/screen.h"
 #include "tui/window.h"
 
 KeyCode lastkey = 0;
 KeyHook keyhook = nullptr;
 std::uint16_t hotmask = 0;
-std::uint8_t mouseColumn = 1, mouseRow = 1;
-std::int16_t mouseX = 0, mouseY = 0;
 std::array<HotSlot, 8> hotslots{};
 std::int32_t idlesleep = tickMs;
 
 namespace {
 
-bool held(KeyCode code) { return code >= mouseRightHeld && code <= mouseLeftHeld; }
+KeyControls controls;
 
-void storeposition(int x, int y) {
-    mouseX = std::int16_t(x);
-    mouseY = std::int16_t(y);
-    mouseColumn = std::uint8_t(x / 8 + 1);
-    mouseRow = std::uint8_t(y / 8 + 1);
-}
+KeyCode scrollbars(KeyCode code) { return controls.scrollbars ? controls.scrollbars(code) : code; }
+
+bool held(KeyCode code) { return code >= mouseRightHeld && code <= mouseLeftHeld; }
 
 // Lets the hot-spot slots and the scroll bars react to a code, as the slots' owners
 // registered them; W is the window current when getkey was called.
@@ -34,23 +26,20 @@ KeyCode dispatch(KeyCode code, Window* W) {
         for (HotSlot& slot : hotslots) {
             if (slot.state <= 0) continue;
             wnselect(slot.window);
-            if (slot.window != W && !(hotmask & 4)) {
-                code = vscroll(code);
-                code = hscroll(code);
-            }
-            if (slot.group && !(hotmask & 2)) btnkey(&code, *slot.group, slot.window);
+            if (slot.window != W && !(hotmask & 4)) code = scrollbars(code);
+            if (slot.group && controls.group && !(hotmask & 2)) controls.group(&code, *slot.group, slot.window);
             if (slot.hook && !(hotmask & 1)) code = slot.hook(code);
         }
         // A hook may have closed the window that was current (the help viewer does), on
         // this pass or an earlier one of the same getkey: never select a freed record.
         wnselect(W && !wnexists(W) ? nullptr : W);
     }
-    code = vscroll(code);
-    code = hscroll(code);
-    return code;
+    return scrollbars(code);
 }
 
 }  // namespace
+
+void setkeycontrols(KeyControls c) { controls = c; }
 
 KeyCode kbread() { return platform::keyread(); }
 
@@ -105,45 +94,6 @@ KeyCode getkey() {
         if (!code) continue;
         code = dispatch(code, W);
     }
-}
-
-int mouse(int op) {
-    int x = 0, y = 0, n = 0;
-    switch (op) {
-        case 0:
-            n = platform::mousereset();
-            mouseShown = std::uint8_t(n);
-            return n;
-        case 1:
-            mouseShown = 1;
-            return 0;
-        case 2:
-            mouseShown = 0;
-            return 0;
-        case 3: {
-            const platform::MouseState st = platform::mousestatus();
-            storeposition(st.x, st.y);
-            return st.buttons;
-        }
-        case 4:
-            // The stored cell's own top-left pixel, so that reading back gives the same cell.
-            platform::mousesetpos((mouseColumn - 1) * 8, (mouseRow - 1) * 8);
-            return 0;
-        case 5: n = platform::mousepresses(platform::mouseLeft, x, y); break;
-        case 6: n = platform::mousepresses(platform::mouseMiddle, x, y); break;
-        case 7: n = platform::mousepresses(platform::mouseRight, x, y); break;
-        case 8: n = platform::mousereleases(platform::mouseLeft, x, y); break;
-        case 9: n = platform::mousereleases(platform::mouseMiddle, x, y); break;
-        case 10: n = platform::mousereleases(platform::mouseRight, x, y); break;
-        default: return 0;
-    }
-    storeposition(x, y);
-    return n;
-}
-
-void mslimit(int, int x1, int y1, int x2, int y2) {
-    platform::mouseyrange((y1 - 1) * 8, (y2 - 1) * 8);
-    platform::mousexrange((x1 - 1) * 8, (x2 - 1) * 8);
 }
 
 int hotreg(Window* window, ButtonBar* group, KeyHook hook) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/keycodes.h"
+#include "tui/mouse.h"
 
 struct Window;
 struct ButtonBar;
@@ -20,9 +21,6 @@ extern KeyHook keyhook;
 // Layers getkey skips: 1 the slots' hooks, 2 their hot-spot groups, 4 scroll bars of
 // other windows; 255 the whole slot dispatch.
 extern std::uint16_t hotmask;
-// Last mouse position read: text cell (1-based) and driver pixels.
-extern std::uint8_t mouseColumn, mouseRow;
-extern std::int16_t mouseX, mouseY;
 
 struct HotSlot {
     std::int8_t state = 0;  // 0 free, > 0 active, < 0 suspended
@@ -32,13 +30,20 @@ struct HotSlot {
 };
 extern std::array<HotSlot, 8> hotslots;
 
+// The controls getkey lets act on every code: the scroll bars of a window (the current
+// one and the slots' own) and a slot's button group. They read their keys through
+// getkey, so they sit above it and are handed in rather than called by name; the
+// program faces install the toolkit's own with usetoolkitcontrols (tui/controls.h).
+// Until then getkey passes codes by them unchanged.
+struct KeyControls {
+    KeyCode (*scrollbars)(KeyCode code) = nullptr;  // the current window's bars
+    KeyCode (*group)(KeyCode* code, ButtonBar& bar, Window* window) = nullptr;  // btnkey
+};
+void setkeycontrols(KeyControls controls);
+
 KeyCode getkey();
 KeyCode kbread();
 KeyCode msread();
-// Mouse driver services: 0 detect and reset, 1 show, 2 hide, 3 position and buttons,
-// 4 move to the stored cell, 5/6/7 left/middle/right press count, 8/9/10 release count.
-int mouse(int op);
-void mslimit(int op, int x1, int y1, int x2, int y2);
 int hotreg(Window* window, ButtonBar* group, KeyHook hook);  // slot 0..7, -1 when full
 void hotsuspend(int v);
 char altletter(KeyCode code);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "tui/input.h"
+#include "tui/mouse.h"
 #include "tui/numbers.h"
 
 ScreenState screenState;
@@ -36,6 +36,13 @@ public:
 private:
     bool shown_;
 };
+
+void rawkeywait() {
+    while (!platform::keywaiting()) platform::inputwait(55);
+    platform::keyread();
+}
+
+FieldKeyWait fieldKeyWait = rawkeywait;
 
 // 0-based absolute cell writes; nothing lands outside the screen whatever the caller asks.
 void putcell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
@@ -200,12 +207,14 @@ void wfield(std::string_view text, int x, int y, int width, int flags, std::uint
     if (flags & fieldWaitKey) {
         const std::uint8_t saved = cursorState;
         setcursor(1, 0);
-        lastkey = getkey();
+        fieldKeyWait();
         const std::string blanks(std::size_t(width), ' ');
         wputs(blanks, x, y, width, normalAttr);
         setcursor(saved, 0);
     }
 }
+
+void setfieldkeywait(FieldKeyWait wait) { fieldKeyWait = wait ? wait : rawkeywait; }
 
 void wline(int x, int y, int count, int direction, int lineChar, std::uint8_t attr) {
     resolve(x, y);

@@ -22,7 +22,6 @@ struct ScreenState {
     std::uint8_t normalAttr = 7;
     std::uint16_t cursorShape = 0x0607;  // start line << 8 | end line, as last programmed
     std::uint16_t outputMode = 2;        // 0, 1 cursor-based through the console; 2 direct cells
-    std::uint8_t mouseShown = 0;         // owned by the input layer
     std::uint8_t box3d = 0;              // 3-D frame level 0..3
     std::uint8_t consoleAttr = 7;        // the console's current attribute
 };
@@ -34,7 +33,6 @@ inline std::uint8_t& largeCursor = screenState.largeCursor;
 inline std::uint8_t& normalAttr = screenState.normalAttr;
 inline std::uint16_t& cursorShape = screenState.cursorShape;
 inline std::uint16_t& outputMode = screenState.outputMode;
-inline std::uint8_t& mouseShown = screenState.mouseShown;
 inline std::uint8_t& box3d = screenState.box3d;
 
 // The cell grid itself (row-major, character then attribute).
@@ -69,6 +67,11 @@ void wputc(std::uint8_t ch, int x, int y, std::uint8_t attr);
 void wputhot(std::string_view label, int x, int y, std::uint8_t attr, std::uint8_t hotAttr);
 // text blank-padded (and cut) to width cells (0 = the interior width), justified by flags.
 void wfield(std::string_view text, int x, int y, int width, int flags, std::uint8_t attr);
+// How fieldWaitKey reads its key. Reading through getkey into lastkey belongs to the
+// input layer above this file, so usetoolkitcontrols (tui/controls.h) hands that in;
+// until then the field waits for a key straight from the keyboard. nullptr restores it.
+using FieldKeyWait = void (*)();
+void setfieldkeywait(FieldKeyWait wait);
 // count cells from (x, y) in a direction; lineChar 0/1 single, 2 double, else that character.
 void wline(int x, int y, int count, int direction, int lineChar, std::uint8_t attr);
 // frameType 0 and 2 double, 1 single, else that character all round; 3-D colours per box3d.

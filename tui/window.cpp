@@ -1,10 +1,12 @@
 #include "tui/window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
-#include "dialogs/fatal.h"
+#include "platform/console.h"
 #include "tui/screen.h"
 #include "video/roles.h"
 
@@ -30,6 +32,22 @@ struct ScreenSave {
     std::uint16_t cursorShape = 0;
 };
 ScreenSave screenSave;
+
+// Without the fatal screen the terminal is given back and the message goes where a
+// person still sees it; the status never reads as success to the shell.
+[[noreturn]] std::int16_t endprogram(std::string_view text, std::int16_t code, bool) {
+    platform::restore();
+    std::fprintf(stderr, "Fatal Error...%.*s\n", int(text.size()), text.data());
+    std::exit((code & 0xFF) == 0 ? 1 : (code & 0xFF));
+}
+
+WindowFatalHook fatalHook = endprogram;
+
+std::int16_t fatal(std::string_view text, std::int16_t code, bool always = false) {
+    const std::int16_t r = fatalHook(text, code, always);
+    if (always) endprogram(text, code, always);  // a hook that returns cannot be trusted here
+    return r;
+}
 
 bool simulatedFailure() {
     if (failuresPending > 0) {
@@ -146,8 +164,7 @@ void wnselect(Window* window) {
         return;
     }
     if (!valid(window)) {
-        fatalenabled = 1;
-        fatalerror("Window Corrupt", 99);
+        fatal("Window Corrupt", 99, true);
         return;
     }
     int L = 1, T = 1;
@@ -172,11 +189,13 @@ void wnselect(Window* window) {
     currentWindow = window;
 }
 
+void setwindowfatalhook(WindowFatalHook hook) { fatalHook = hook ? hook : endprogram; }
+
 Window* wnopen(int x1, int y1, int x2, int y2, int flags, std::uint8_t frameAttr,
                std::uint8_t textAttr, std::string_view title) {
     Window* w = allocwindow();
     if (!w) {
-        fatalerror("wnopen", 1);
+        fatal("wnopen", 1);
         return nullptr;
     }
     w->mode = (flags & wnChild) ? 2 : (flags & wnRelative) ? 1 : 0;
@@ -203,7 +222,7 @@ Window* wnopen(int x1, int y1, int x2, int y2, int flags, std::uint8_t frameAttr
         const Rect r{x1, y1, x2 + w->shadow, y2 + w->shadow};
         if (!allocbuffer(w->saveBuffer, r.cells())) {
             freewindow(w);
-            fatalerror("wnopen", 1);
+            fatal("wnopen", 1);
             return nullptr;
         }
         platform::saverect(r.x1, r.y1, r.x2, r.y2, w->saveBuffer);
@@ -256,7 +275,7 @@ Window* wnopen2(int width, int height, int frameFlags, int placement, int saveUn
     const int flags = frameFlags + (placement > 3 ? wnRelative : wnChild) + (saveUnder ? wnSave : 0);
     Window* w = wnopen(x, y, right, bottom, flags, Palette[roleBoxBorder], Palette[roleBoxTitle], title);
     if (!w) {
-        fatalerror("wnopen2", 1);
+        fatal("wnopen2", 1);
         return nullptr;
     }
     normalAttr = Palette[roleBoxBkground];
@@ -287,7 +306,7 @@ int wnsleep(Window* window, Window* next) {
     const Rect r = bufferrect(window, L, T);
     std::vector<Cell> under;
     if (!allocbuffer(under, r.cells())) {
-        fatalerror("wnsleep", 1);
+        fatal("wnsleep", 1);
         return 0;
     }
     under = window->saveBuffer;
@@ -310,7 +329,7 @@ int wnawake(Window* window, int x, int y) {
     const int ny2 = ny + (window->y2 - window->y1);
     std::vector<Cell> image;
     if (!allocbuffer(image, int(window->saveBuffer.size()))) {
-        fatalerror("wnawake", 1);
+        fatal("wnawake", 1);
         return 0;
     }
     window->x1 = std::uint8_t(nx);

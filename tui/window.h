@@ -32,6 +32,15 @@ extern Window* currentWindow;  // null = the whole screen
 extern Window* topWindow;
 extern std::uint8_t shadowSetting;
 
+// How a window operation that cannot go on (memory ran out, a corrupt record) is
+// reported. The program faces hand in windowfatal (dialogs/fatal.h), which shows the
+// fatal screen and ends the program, or returns the code while fatal errors are
+// switched off so that the caller copes. `always` asks for the end in any case: a
+// corrupt record cannot be coped with. The default, for code that runs before a face
+// installed one, ends the program with the text on standard error.
+using WindowFatalHook = std::int16_t (*)(std::string_view text, std::int16_t code, bool always);
+void setwindowfatalhook(WindowFatalHook hook);  // nullptr restores the default
+
 // wnopen flags (the low byte is the frame type)
 inline constexpr int wnSave = 0x100;
 inline constexpr int wnRelative = 0x200;
@@ -40,7 +49,7 @@ inline constexpr int wnVScroll = 0x800;
 inline constexpr int wnHScroll = 0x1000;
 
 // Opens a window and makes it current; the interior is not cleared. Null only when
-// fatalenabled is 0 and memory ran out.
+// memory ran out and the fatal hook returned (fatal errors switched off).
 Window* wnopen(int x1, int y1, int x2, int y2, int flags, std::uint8_t frameAttr,
                std::uint8_t textAttr, std::string_view title);
 // A dialog box with a width x height interior in the box colours, placed by placement

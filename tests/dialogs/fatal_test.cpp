@@ -71,8 +71,8 @@ TEST(FatalDeathTest, EndsTheProgramWithTheCodeAsStatus) {
 TEST_F(FatalTest, CriticalErrorMessages) {
     EXPECT_STREQ(criterrmessage(0, 0), "Write Protected Disk");
     EXPECT_STREQ(criterrmessage(2, 0), "Drive not Ready");
-    EXPECT_STREQ(criterrmessage(9, critCharDevice), "Out of Paper");
-    EXPECT_STREQ(criterrmessage(10, critCharDevice), "Printer Error");
+    EXPECT_STREQ(criterrmessage(9, platform::deviceCharacter), "Out of Paper");
+    EXPECT_STREQ(criterrmessage(10, platform::deviceCharacter), "Printer Error");
     EXPECT_STREQ(criterrmessage(10, 0), "Disk Write Error");
     EXPECT_STREQ(criterrmessage(12, 0), "General Failure Error");
 }
@@ -82,15 +82,15 @@ TEST_F(FatalTest, CriticalErrorBoxAnswers) {
         std::initializer_list<KeyCode> keys;
         int answer;
     } cases[] = {
-        {{'r'}, critRetry}, {{'R'}, critRetry}, {{'x', keyEnter, 'i'}, critIgnore},
-        {{keyEsc, 'c'}, critFail},
+        {{'r'}, platform::deviceRetry}, {{'R'}, platform::deviceRetry}, {{'x', keyEnter, 'i'}, platform::deviceIgnore},
+        {{keyEsc, 'c'}, platform::deviceFail},
     };
     for (const auto& c : cases) {
         lastkey = 0;
         outputMode = 0;
         setcursor(1, 0);
         h.keys(c.keys);
-        EXPECT_EQ(criterr(10, critCharDevice), c.answer);
+        EXPECT_EQ(criterr(10, platform::deviceCharacter), c.answer);
         EXPECT_TRUE(h.scriptDone());
         EXPECT_EQ(wncount(), 0);
         EXPECT_EQ(outputMode, 0) << "the output method is put back";
@@ -107,7 +107,7 @@ TEST_F(FatalTest, CriticalErrorBoxKeysSkipTheKeyHook) {
         return k;
     };
     h.keys({'i'});
-    EXPECT_EQ(criterr(2, 0), critIgnore);
+    EXPECT_EQ(criterr(2, 0), platform::deviceIgnore);
     keyhook = nullptr;
     EXPECT_EQ(hookCalls, 0);
 }
@@ -118,7 +118,7 @@ TEST(CritDeathTest, AbortLeavesTheMessageOnAClearedScreen) {
         {
             Headless h;
             h.key('a');
-            criterr(10, critCharDevice);
+            criterr(10, platform::deviceCharacter);
         },
         ::testing::ExitedWithCode(critAbortStatus), "Printer Error\nProgram Aborted\\.");
 }

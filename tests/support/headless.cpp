@@ -1,6 +1,8 @@
 #include "support/headless.h"
 
+#include "dialogs/fatal.h"
 #include "platform/cp437.h"
+#include "tui/controls.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -43,6 +45,8 @@ Headless::Headless() : scopedClock(clock) {
     shadowSetting = 1;
     mouse(0);
     mouseColumn = mouseRow = 1;
+    setwindowfatalhook(windowfatal);
+    usetoolkitcontrols();
 }
 
 Headless::~Headless() {

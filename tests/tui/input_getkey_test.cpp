@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "support/headless.h"
 #include "tui/button.h"
+#include "tui/controls.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -410,6 +411,36 @@ TEST(Getkey, ButtonGroupsAndScrollBarsTurnClicksIntoKeys) {
     EXPECT_EQ(getkey(), 'k');
     EXPECT_EQ(h.ch(60, 6), 30) << "any other key lets the bar draw itself on the frame";
     EXPECT_EQ(h.ch(60, 19), 31);
+}
+
+// getkey reaches the scroll bars and the slots' button groups only through what the
+// face installed: without them a click stays a click.
+TEST(Getkey, ButtonGroupsAndScrollBarsActOnlyOnceInstalled) {
+    Headless h;
+    static const KeyCode codes[] = {'O'};
+    static std::uint8_t columns[] = {5};
+    static std::uint8_t rows[] = {3};
+    static const char* const labels[] = {" ~OK "};
+    ButtonBar bar;
+    bar.count = 1;
+    bar.codes = codes;
+    bar.columns = columns;
+    bar.rows = rows;
+    bar.labels = labels;
+    hotreg(nullptr, &bar, nullptr);
+    setkeycontrols({});
+    h.click(7, 3);
+    EXPECT_EQ(getkey(), mouseLeftClick);
+    hotslots[0].state = -1;
+    wnopen(40, 5, 60, 20, 2 | wnVScroll, 0x07, 0x07, "");
+    h.click(60, 6);
+    EXPECT_EQ(getkey(), mouseLeftClick);
+    usetoolkitcontrols();
+    h.click(60, 6);
+    EXPECT_EQ(getkey(), keyUp);
+    hotslots[0].state = 1;
+    h.click(7, 3);
+    EXPECT_EQ(getkey(), 'O');
 }
 
 }  // namespace

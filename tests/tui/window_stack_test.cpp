@@ -194,6 +194,21 @@ TEST(Windows, CorruptRecordEndsTheProgram) {
     fatalenabled = 1;
 }
 
+// Code that runs before a face installed the fatal screen must still never go on with
+// a window it could not open: the windows' own default ends the program.
+TEST(Windows, WithoutAFatalHookAFailedWindowEndsTheProgram) {
+    Headless h;
+    fatalenabled = 0;
+    EXPECT_EXIT(
+        {
+            setwindowfatalhook(nullptr);
+            wnfailallocation(0);
+            wnopen2(20, 5, 2, 1, 1, "");
+        },
+        testing::ExitedWithCode(1), "Fatal Error\\.\\.\\.wnopen");
+    fatalenabled = 1;
+}
+
 TEST(Windows, OutOfMemoryWithTheFatalSwitchOffReturnsNull) {
     Headless h;
     pattern();
