@@ -11,6 +11,7 @@
 #include "calendar/datetime.h"
 #include "calendar/sun.h"
 #include "core/config.h"
+#include "core/eventtext.h"
 #include "core/messages.h"
 #include "core/timerfile.h"
 #include "cp290/clockset.h"
@@ -359,7 +360,7 @@ std::string skipreason(const EventRecord& e) {
     case OneShot::later: return "one-shot for a later day";
     default: break;
     }
-    const char sign = e[9];
+    const char sign = e[eventf::hourSign.offset];
     if (sign == '+' || sign == '-') {
         const int code = suncodeindex(field(e, eventf::meridiem));
         if (code < 0) return "unknown sun code";
@@ -371,7 +372,7 @@ std::string skipreason(const EventRecord& e) {
     bool any = false;
     if (house == '*') {
         for (char letter = 'A'; letter <= 'P' && !any; ++letter) {
-            groupunits(letter, e[32], probe.units9to16, probe.units1to8);
+            groupunits(letter, e[eventf::groupLetter.offset], probe.units9to16, probe.units1to8);
             any = probe.units9to16 || probe.units1to8;
         }
     } else {
@@ -388,7 +389,7 @@ std::vector<std::string> skipped_rows() {
     char buf[160];
     for (int i = 0; i < count; ++i) {
         const EventRecord& e = event_table[std::size_t(i)];
-        const std::string timefield(field(e, eventf::hour).data(), 6);
+        const std::string timefield(stored_time_text(e));
         const Cp290Events produced = convertevent(e);
         if (produced.count == 0) {
             std::snprintf(buf, sizeof buf, "row %3d %s: %s", i + 1, timefield.c_str(), skipreason(e).c_str());
@@ -414,7 +415,7 @@ std::string schedule_report(std::string_view stem) {
     char buf[160];
     for (int i = 0; i < count; ++i) {
         const EventRecord& e = event_table[std::size_t(i)];
-        const std::string timefield(field(e, eventf::hour).data(), 6);
+        const std::string timefield(stored_time_text(e));
         const Cp290Events produced = convertevent(e);
         for (int k = 0; k < produced.count; ++k, ++slot) {
             const Cp290Event& ev = produced.items[std::size_t(k)];

@@ -22,9 +22,8 @@ EventRecord v1_event(std::string_view level15to20, std::string_view slots, char 
     EventRecord e = event_row('B', "");
     for (std::size_t i = 0; i < 6; ++i) e[15 + i] = i < level15to20.size() ? level15to20[i] : ' ';
     for (int i = 28; i < 60; ++i) e[i] = i - 28 < int(slots.size()) ? slots[i - 28] : ' ';
-    e[60] = freeze;
-    e[61] = ' ';
-    e[62] = ' ';
+    e[eventf::freeze.offset] = freeze;
+    set_field(e, eventf::tag, "");
     return e;
 }
 
@@ -53,8 +52,7 @@ TEST_F(TimerFile, TrailingFragmentIsIgnored) {
 
 TEST_F(TimerFile, UnitRowWithoutTagGetsIt) {
     UnitRecord u = unit_row('A', " 1");
-    u[61] = ' ';
-    u[62] = ' ';
+    set_field(u, unitf::tag, "");
     write(str(u));
     load_timer_file("VNTRL");
     EXPECT_EQ(field(unit_table[0], unitf::tag), "20");
