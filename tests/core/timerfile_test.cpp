@@ -80,8 +80,8 @@ TEST_F(TimerFile, ConvertsVersion1Events) {
         const EventRecord r = convert_version1_event(c.v1);
         EXPECT_EQ(field(r, eventf::level), c.level) << c.name;
         EXPECT_EQ(field(r, eventf::units), c.units) << c.name;
-        EXPECT_EQ(r[60], c.freeze) << c.name;
-        EXPECT_EQ(r[15], ' ') << c.name;
+        EXPECT_EQ(r[eventf::freeze.offset], c.freeze) << c.name;
+        EXPECT_EQ(field(r, eventf::spare15), " ") << c.name;
         EXPECT_EQ(field(r, eventf::spare19), "  ") << c.name;
         EXPECT_EQ(field(r, eventf::spare28), "   ") << c.name;
         EXPECT_EQ(field(r, eventf::spare47), std::string(13, ' ')) << c.name;
@@ -89,7 +89,7 @@ TEST_F(TimerFile, ConvertsVersion1Events) {
         // Everything else keeps its version-2 meaning.
         EXPECT_EQ(std::string(r.data(), 15), std::string(c.v1.data(), 15)) << c.name;
         EXPECT_EQ(field(r, eventf::mode), field(c.v1, eventf::mode)) << c.name;
-        EXPECT_EQ(r[27], c.v1[27]) << c.name;
+        EXPECT_EQ(field(r, eventf::house), field(c.v1, eventf::house)) << c.name;
         EXPECT_EQ(field(r, eventf::lineEnd), "\r\n") << c.name;
     }
 }
