@@ -11,6 +11,7 @@
 #include "calendar/datetime.h"
 #include "calendar/sun.h"
 #include "core/config.h"
+#include "core/eventtext.h"
 #include "core/messages.h"
 #include "core/prelude.h"
 #include "core/timerfile.h"
@@ -356,7 +357,7 @@ std::string schedule_report(std::string_view stem) {
     char buf[160];
     for (int i = 0; i < count; ++i) {
         const EventRecord& e = event_table[std::size_t(i)];
-        const std::string timefield(field(e, eventf::hour).data(), 6);
+        const std::string timefield(stored_time_text(e));
         const Cp290Events produced = convertevent(e);
         for (int k = 0; k < produced.count; ++k, ++slot) {
             const Cp290Event& ev = produced.items[std::size_t(k)];

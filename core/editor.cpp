@@ -110,7 +110,7 @@ void edit_rows() {
         wnselect(c.window);
         wgotoxy(1, row - c.top + 1);
         if (!units)
-            format_units(slot[eventf::house.offset], slot.data() + eventf::units.offset);
+            format_units(slot);
         showform(form);
         wgotoxy(1, row - c.top + 1);
 

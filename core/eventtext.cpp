@@ -58,7 +58,7 @@ std::string_view day_text(std::string_view days) {
     // A stale or later one is shown by its date in the configured order, with what
     // follows it as stored.
     EventRecord e = blank_record();
-    std::copy(text.begin(), text.end(), e.begin() + 1);
+    std::copy(text.begin(), text.end(), e.begin() + eventf::days.offset);
     const OneShot meaning = resolve_oneshot(e, today_date);
     if (meaning == OneShot::today || meaning == OneShot::tomorrow) {
         const std::string_view shown = meaning == OneShot::tomorrow ? "Tomorrow" : " Today  ";
@@ -73,6 +73,23 @@ std::string_view day_text(std::string_view days) {
     return stored;
 }
 
+std::string_view day_text(const EventRecord& e) {
+    return day_text(std::string_view(e.data() + eventf::days.offset, eventf::days.width + eventf::daysPad.width));
+}
+
+TimeText time_text(const EventRecord& e) {
+    const bool hasTime = e[eventf::hourLast.offset] != ' ';
+    return {field(e, eventf::hour), hasTime ? ":" : " ", field(e, eventf::minute), field(e, eventf::meridiem)};
+}
+
+std::string_view stored_time_text(const EventRecord& e) { return field(e, eventf::time); }
+
+std::string_view level_text(const EventRecord& e) { return field(e, eventf::level); }
+
+int format_units(const EventRecord& e) {
+    return format_units(e[eventf::house.offset], e.data() + eventf::units.offset);
+}
+
 int format_units(char house, const char* unitFlags) {
     auto& b = units_text_buffer;
     b.fill('\0');
@@ -80,7 +97,7 @@ int format_units(char house, const char* unitFlags) {
     std::size_t len = 0;
     if (house == '*') {
         b[0] = ' ';
-        b[1] = unitFlags[1];
+        b[1] = unitFlags[eventf::groupLetter.offset - eventf::units.offset];
         len = 2;
         count = 1;
     } else {
@@ -107,7 +124,7 @@ int parse_units(char house, char* unitFlags) {
     const auto& b = units_text_buffer;
     int count = 0;
     if (house == '*') {
-        unitFlags[1] = b[1];
+        unitFlags[eventf::groupLetter.offset - eventf::units.offset] = b[1];
         count = 1;
     } else {
         int p = 0;
@@ -147,4 +164,14 @@ void overlay_unit_text(int eventIndex) {
     const auto width = [](int w) { return std::size_t(std::clamp(w, 0, 25)); };
     if (d != 0) overlay(d, field(u, unitf::description).substr(0, width(event_description_width)));
     if (c != 0) overlay(c, field(u, unitf::location).substr(0, width(event_location_width)));
+}
+
+std::string_view event_units_text(int eventIndex) {
+    if (eventIndex < 0 || eventIndex >= tableSlots) {
+        units_text_buffer.fill(' ');
+        units_text_buffer[unitsTextWidth] = '\0';
+    } else if (format_units(event_table[std::size_t(eventIndex)]) < 2) {
+        overlay_unit_text(eventIndex);
+    }
+    return {units_text_buffer.data(), std::size_t(unitsTextWidth)};
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/eventtext.h"
+#include "core/panecolumns.h"
 #include "core/records.h"
 #include "tui/form.h"
 #include "tui/input.h"
@@ -20,13 +21,19 @@ namespace {
 std::uint8_t formDisplay = 0;  // the bar's colour: the row being edited is the current one
 
 char* unitFields[5] = {};
-std::uint8_t unitColumns[5] = {2, 29, 56, 58, 63};
-std::uint8_t unitWidths[5] = {25, 25, 1, 2, 7};
+std::uint8_t unitColumns[5] = {unitcol::description, unitcol::location, unitcol::house, unitcol::unit,
+                               unitcol::groups};
+std::uint8_t unitWidths[5] = {unitf::description.width, unitf::location.width, unitf::house.width,
+                              unitf::unit.width, unitf::groups.width};
 const std::uint16_t unitFlags[5] = {0, 0, fldUpper, fldUpper, fldUpper};
 
 char* eventFields[8] = {};
-std::uint8_t eventColumns[8] = {1, 10, 13, 16, 20, 25, 33, 37};
-std::uint8_t eventWidths[8] = {8, 2, 2, 2, 3, 6, 1, std::uint8_t(unitsTextWidth)};
+std::uint8_t eventColumns[8] = {eventcol::days,  eventcol::hour, eventcol::minute, eventcol::meridiem,
+                                eventcol::level, eventcol::mode, eventcol::house,  eventcol::units};
+// The days field is edited together with the blank after it.
+std::uint8_t eventWidths[8] = {std::uint8_t(eventf::days.width + eventf::daysPad.width), eventf::hour.width,
+                               eventf::minute.width, eventf::meridiem.width, eventf::level.width,
+                               eventf::mode.width, eventf::house.width, std::uint8_t(unitsTextWidth)};
 const std::uint16_t eventFlags[8] = {fldUpper, fldUpper, fldNumeric, fldUpper,
                                      fldUpper, fldUpper, fldUpper,   fldUpper};
 
@@ -173,8 +180,8 @@ void days_rule(Form* form, bool f4) {
     if (blank(now)) {
         if (!blank(before_edit(7))) {
             // No days left: the event is gone, all of it.
-            r[0] = 'e';
-            std::fill(r.begin() + 1, r.begin() + eventf::tag.offset, ' ');
+            r[eventf::kind.offset] = 'e';
+            std::fill(r.begin() + eventf::days.offset, r.begin() + eventf::tag.offset, ' ');
             std::fill(units_text_buffer.begin(), units_text_buffer.begin() + unitsTextWidth, ' ');
             if (event_cursor.current >= 0 && event_cursor.current < maxRows)
                 event_unit_link[std::size_t(event_cursor.current)] = -1;
@@ -184,7 +191,8 @@ void days_rule(Form* form, bool f4) {
     }
     if (is_dated(r)) {
         // Only the first character after the date tells Tomorrow; the second follows it.
-        put(d + 5, d[5] == '+' ? "++" : "  ");
+        char* next = r.data() + eventf::dateNext.offset;
+        put(next, next[0] == '+' ? "++" : "  ");
         return;
     }
     for (int k = 0; k < 7; ++k)
@@ -210,7 +218,7 @@ const EventRecord* row_at_edit_start() {
 void hour_rule(Form* form, bool f4) {
     Record& r = working(form);
     char* h = r.data() + eventf::hour.offset;
-    wputc(':', 12, formLine, Palette[rolePicklistBar]);
+    wputc(':', eventcol::colon, formLine, Palette[rolePicklistBar]);
     bool sun = sign(h[0]) && h[1] >= '0' && h[1] <= '9';
     if (!sun) {
         const std::int32_t v = strtonum({h, 2}, 2, 0);

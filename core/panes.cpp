@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/eventtext.h"
 #include "core/mainbar.h"
+#include "core/panecolumns.h"
 #include "core/records.h"
 #include "tui/input.h"
 #include "tui/picklist.h"
@@ -23,6 +24,9 @@ constexpr std::string_view endText = "<End>";
 // Rows are blanked up to the last column any field uses; the window's last column
 // holds its scroll bar, which a row redraw must not wipe.
 constexpr int rowWidth = 75;
+// The time reads "hh:mm AM" from its first column.
+static_assert(eventcol::colon == eventcol::hour + 2 && eventcol::minute == eventcol::colon + 1 &&
+              eventcol::meridiem == eventcol::minute + 3);
 
 constexpr int unitsHeadingSeps[] = {29, 56, 63, 73};
 constexpr int unitsRowSeps[] = {27, 54, 61, 71};
@@ -127,13 +131,9 @@ bool addressed_by(const UnitRecord& u, char h, char g, const EventRecord& e) {
         const std::string_view groups = field(u, unitf::groups);
         return h == '*' && g != ' ' && groups.find(g) != std::string_view::npos;
     }
-    if (h == '*') return u[53] == g;
+    if (h == '*') return u[unitf::groupLetter.offset] == g;
     const int k = unit_number(u) - 1;
     return k >= 0 && k < 16 && e[std::size_t(eventf::units.offset + k)] != ' ';
-}
-
-std::string_view text(const Record& r, int offset, int width) {
-    return {r.data() + offset, std::size_t(width)};
 }
 
 }  // namespace
@@ -145,12 +145,12 @@ void draw_unit_row(int index, int row, const char*, PickList* list) {
     const std::uint8_t attr = row_attr(list, index, units_active());
     if (!begin_row(list, index, row, attr, unitsLayout.rowSeparators)) return;
     const UnitRecord& u = unit_table[std::size_t(index)];
-    wputs(field(u, unitf::description), 2, row, 25, attr);
-    wputs(field(u, unitf::location), 29, row, 25, attr);
-    wputs(field(u, unitf::house), 56, row, 1, attr);
-    wputs(field(u, unitf::unit), 58, row, 2, attr);
-    wputs(field(u, unitf::groups), 63, row, 7, attr);
-    wputs(unit_marks[std::size_t(index)] ? markedText : "  ", 73, row, 2, attr);
+    wputs(field(u, unitf::description), unitcol::description, row, unitf::description.width, attr);
+    wputs(field(u, unitf::location), unitcol::location, row, unitf::location.width, attr);
+    wputs(field(u, unitf::house), unitcol::house, row, unitf::house.width, attr);
+    wputs(field(u, unitf::unit), unitcol::unit, row, unitf::unit.width, attr);
+    wputs(field(u, unitf::groups), unitcol::groups, row, unitf::groups.width, attr);
+    wputs(unit_marks[std::size_t(index)] ? markedText : "  ", unitcol::marks, row, 2, attr);
 }
 
 void draw_event_row(int index, int row, const char*, PickList* list) {
@@ -159,19 +159,18 @@ void draw_event_row(int index, int row, const char*, PickList* list) {
     if (active && index == list->current) mark_event_units(index + 1);
     if (!begin_row(list, index, row, attr, eventsLayout.rowSeparators)) return;
     const EventRecord& e = event_table[std::size_t(index)];
-    wputs(day_text(text(e, 1, 8)), 1, row, 8, attr);
-    wputs(text(e, 9, 2), 10, row, 2, attr);
-    if (e[10] != ' ') wputc(':', 12, row, attr);
-    wputs(text(e, 11, 2), 13, row, 2, attr);
-    wputs(text(e, 13, 2), 16, row, 2, attr);
-    wputs(field(e, eventf::level), 20, row, 3, attr);
+    wputs(day_text(e), eventcol::days, row, 8, attr);
+    const TimeText time = time_text(e);
+    wputs(time.hour, eventcol::hour, row, 2, attr);
+    wputs(time.separator, eventcol::colon, row, 1, attr);
+    wputs(time.minute, eventcol::minute, row, 2, attr);
+    wputs(time.meridiem, eventcol::meridiem, row, 2, attr);
+    wputs(level_text(e), eventcol::level, row, 3, attr);
     const bool frozen = e[eventf::house.offset] != ' ' && e[eventf::freeze.offset] == 'Y';
-    wputs(frozen ? "Freeze" : field(e, eventf::mode), 25, row, 6,
+    wputs(frozen ? "Freeze" : field(e, eventf::mode), eventcol::mode, row, 6,
           frozen ? Palette[roleFreezeLabel] : attr);
-    wputs(field(e, eventf::house), 33, row, 1, attr);
-    const char house = e[eventf::house.offset];
-    if (format_units(house, e.data() + eventf::units.offset) < 2) overlay_unit_text(index);
-    wputs({units_text_buffer.data(), std::size_t(unitsTextWidth)}, 37, row, unitsTextWidth, attr);
+    wputs(field(e, eventf::house), eventcol::house, row, 1, attr);
+    wputs(event_units_text(index), eventcol::units, row, unitsTextWidth, attr);
 }
 
 void draw_event_mode(int index, std::uint8_t attr) {
@@ -183,7 +182,7 @@ void draw_event_mode(int index, std::uint8_t attr) {
     wnselect(w);
     const EventRecord& e = event_table[std::size_t(index)];
     const bool frozen = e[eventf::house.offset] != ' ' && e[eventf::freeze.offset] == 'Y';
-    wputs(frozen ? "Freeze" : field(e, eventf::mode), 25, row, 6,
+    wputs(frozen ? "Freeze" : field(e, eventf::mode), eventcol::mode, row, 6,
           frozen ? Palette[roleFreezeLabel] : attr);
     wnselect(live(entry));
 }
@@ -195,7 +194,7 @@ void mark_event_units(int n) {
         // The "<End>" position addresses nobody; slot count may be the editor's copy.
         if (i >= 0 && i < event_cursor.count && i < maxRows) {
             const EventRecord& e = event_table[std::size_t(i)];
-            const char h = e[eventf::house.offset], g = e[32];
+            const char h = e[eventf::house.offset], g = e[eventf::groupLetter.offset];
             const int units = std::clamp<int>(unit_cursor.count, 0, maxRows);
             for (int u = 0; u < units; ++u)
                 if (addressed_by(unit_table[std::size_t(u)], h, g, e)) unit_marks[std::size_t(u)] = 1;
@@ -210,7 +209,7 @@ void mark_event_units(int n) {
         const int index = unit_cursor.top + r;
         const bool marked = index >= 0 && index < unit_cursor.count && index < maxRows &&
                             unit_marks[std::size_t(index)];
-        wputs(marked ? markedText : "  ", 73, r + 1, 2, row_attr(&unit_cursor, index, units_active()));
+        wputs(marked ? markedText : "  ", unitcol::marks, r + 1, 2, row_attr(&unit_cursor, index, units_active()));
     }
     wnselect(live(entry));
 }

@@ -17,12 +17,29 @@ constexpr bool tiles_record(const std::array<Field, N>& fields) {
 static_assert(tiles_record(unitf::all), "unit record fields must tile 65 bytes");
 static_assert(tiles_record(eventf::all), "event record fields must tile 65 bytes");
 
+constexpr bool inside(Field part, Field whole) {
+    return part.width > 0 && part.offset >= whole.offset && part.offset + part.width <= whole.offset + whole.width;
+}
+
+static_assert(inside(unitf::groupLetter, unitf::unit) && inside(unitf::lineEndCr, unitf::lineEnd) &&
+              inside(unitf::lineEndLf, unitf::lineEnd) && unitf::lineEndCr.offset != unitf::lineEndLf.offset);
+static_assert(inside(eventf::dateMonth, eventf::days) && inside(eventf::dateSeparator, eventf::days) &&
+              inside(eventf::dateDay, eventf::days) && inside(eventf::dateNext, eventf::days));
+static_assert(inside(eventf::hourSign, eventf::hour) && inside(eventf::hourLast, eventf::hour) &&
+              inside(eventf::meridiemLead, eventf::meridiem) && inside(eventf::levelMiddle, eventf::level) &&
+              inside(eventf::levelTail, eventf::level) && inside(eventf::groupLetter, eventf::units) &&
+              inside(eventf::lineEndCr, eventf::lineEnd) && inside(eventf::lineEndLf, eventf::lineEnd));
+static_assert(eventf::time.offset == eventf::hour.offset &&
+              eventf::time.width == eventf::hour.width + eventf::minute.width + eventf::meridiem.width &&
+              eventf::minute.offset == eventf::hour.offset + eventf::hour.width &&
+              eventf::meridiem.offset == eventf::minute.offset + eventf::minute.width);
+
 Record row_of_kind(char kind) {
     Record r = blank_record();
-    r[0] = kind;
+    r[unitf::kind.offset] = kind;
     set_field(r, unitf::tag, formatTag);
-    r[63] = '\r';
-    r[64] = '\n';
+    r[unitf::lineEndCr.offset] = '\r';
+    r[unitf::lineEndLf.offset] = '\n';
     return r;
 }
 
@@ -104,7 +121,10 @@ void set_today() {
     today_weekday = std::int16_t(dayofweek(today_date));
 }
 
-bool is_dated(const EventRecord& e) { return e[1] >= '0' && e[1] <= '9'; }
+bool is_dated(const EventRecord& e) {
+    const char first = e[eventf::days.offset];
+    return first >= '0' && first <= '9';
+}
 
 namespace {
 int two_digits(char a, char b) {
@@ -114,8 +134,10 @@ int two_digits(char a, char b) {
 }
 }  // namespace
 
-int oneshot_month(const EventRecord& e) { return two_digits(e[1], e[2]); }
-int oneshot_day(const EventRecord& e) { return two_digits(e[4], e[5]); }
+int oneshot_month(const EventRecord& e) {
+    return two_digits(e[eventf::dateMonth.offset], e[eventf::dateMonth.offset + 1u]);
+}
+int oneshot_day(const EventRecord& e) { return two_digits(e[eventf::dateDay.offset], e[eventf::dateDay.offset + 1u]); }
 
 void set_oneshot(EventRecord& e, const CalendarDate& setOn, bool tomorrow) {
     const auto put2 = [&](std::size_t at, int v) {
@@ -123,10 +145,10 @@ void set_oneshot(EventRecord& e, const CalendarDate& setOn, bool tomorrow) {
         e[at] = char('0' + v / 10);
         e[at + 1] = char('0' + v % 10);
     };
-    put2(1, setOn.month);
-    e[3] = '/';
-    put2(4, setOn.day);
-    e[6] = e[7] = tomorrow ? '+' : ' ';
+    put2(eventf::dateMonth.offset, setOn.month);
+    e[eventf::dateSeparator.offset] = '/';
+    put2(eventf::dateDay.offset, setOn.day);
+    set_field(e, eventf::dateNext, tomorrow ? "++" : "  ");
 }
 
 bool oneshot_set_on(const EventRecord& e, const CalendarDate& day) {
@@ -167,7 +189,7 @@ OneShot resolve_oneshot(const EventRecord& e, const CalendarDate& day) {
     if (month > next.month || (month == next.month && setDay > next.day)) --setYear;
     // An earlier leap year would lie further back still: stale either way.
     if (!valid_date(setYear, month, setDay)) return OneShot::stale;
-    const long meant = day_number(setYear, month, setDay) + (e[6] == '+' ? 1 : 0);
+    const long meant = day_number(setYear, month, setDay) + (e[eventf::dateNext.offset] == '+' ? 1 : 0);
     const long ahead = meant - day_number(year, day.month, day.day);
     if (ahead == 0) return OneShot::today;
     if (ahead == 1) return OneShot::tomorrow;
@@ -198,7 +220,7 @@ void relink_events() {
         std::int16_t& link = event_unit_link[i];
         link = -1;
         const char h = e[eventf::house.offset];
-        const char g = e[32];
+        const char g = e[eventf::groupLetter.offset];
         if (h == ' ' || (h == '*' && g == ' ')) continue;
         int addressees = 0;
         for (int k = 0; k < eventf::units.width && addressees < 2; ++k)
@@ -209,7 +231,7 @@ void relink_events() {
             if (r[unitf::house.offset] != h) continue;
             bool match;
             if (h == '*') {
-                match = r[53] == g;
+                match = r[unitf::groupLetter.offset] == g;
             } else {
                 const int n = unit_number(r);
                 match = n >= 1 && n <= 16 && e[eventf::units.offset + n - 1] != ' ';

@@ -41,6 +41,10 @@ inline constexpr Field groups{54, 7};  // up to seven group letters
 inline constexpr Field tag{61, 2};     // "20"
 inline constexpr Field lineEnd{63, 2};
 inline constexpr std::array all{kind, location, description, house, unit, groups, tag, lineEnd};
+// Parts of the fields above that code reads on their own.
+inline constexpr Field groupLetter{53, 1};  // a group row's letter, the unit field's second byte
+inline constexpr Field lineEndCr{63, 1};
+inline constexpr Field lineEndLf{64, 1};
 }  // namespace unitf
 
 namespace eventf {
@@ -64,6 +68,20 @@ inline constexpr Field lineEnd{63, 2};
 inline constexpr std::array all{kind,   days,  daysPad, hour,    minute,  meridiem,
                                 spare15, level, spare19, mode,    house,   spare28,
                                 units,   spare47, freeze, tag,    lineEnd};
+// Parts of the fields above that code reads on their own.
+inline constexpr Field dateMonth{1, 2};      // a one-shot row's "mm/dd++"
+inline constexpr Field dateSeparator{3, 1};
+inline constexpr Field dateDay{4, 2};
+inline constexpr Field dateNext{6, 2};       // "++" Tomorrow, blanks Today
+inline constexpr Field time{9, 6};           // hour, minute and meridiem as stored: "0730PM"
+inline constexpr Field hourSign{9, 1};       // '+'/'-' for a sun-relative hour
+inline constexpr Field hourLast{10, 1};      // blank when the row has no time
+inline constexpr Field meridiemLead{13, 1};  // 'A'/'P', or a sun code's first letter
+inline constexpr Field levelMiddle{17, 1};   // 'N' of "ON ", 'F' of "OFF"
+inline constexpr Field levelTail{18, 1};     // '%' after a dim level
+inline constexpr Field groupLetter{32, 1};   // a group event's letter, the second unit byte
+inline constexpr Field lineEndCr{63, 1};
+inline constexpr Field lineEndLf{64, 1};
 }  // namespace eventf
 
 inline constexpr std::string_view formatTag = "20";

@@ -49,7 +49,7 @@ void build_from_marks(EventRecord& e) {
         e[eventf::house.offset] = house;
         if (house == '*') {
             std::fill_n(e.begin() + eventf::units.offset, eventf::units.width, ' ');
-            e[32] = u[53];
+            e[eventf::groupLetter.offset] = u[unitf::groupLetter.offset];
             break;
         }
         const int n = unit_number(u);
@@ -96,12 +96,12 @@ void copy_event() {
     open_gap(event_table.data(), count, d, false);
     if (d == count) event_table[std::size_t(d)] = blank_record();
     EventRecord& e = event_table[std::size_t(d)];
-    e[0] = 'e';
+    e[eventf::kind.offset] = 'e';
     if (units_view()) build_from_marks(e);
     events_changed = 1;
     set_field(e, eventf::tag, formatTag);
-    e[63] = '\r';
-    e[64] = '\n';
+    e[eventf::lineEndCr.offset] = '\r';
+    e[eventf::lineEndLf.offset] = '\n';
     event_cursor.count = std::int16_t(count + 1);
     event_cursor.current = std::int16_t(d);
     active_view = 'e';
@@ -166,7 +166,7 @@ bool flip_mark() {
     if (u[unitf::house.offset] == ' ') return false;
     const std::uint8_t mark = unit_marks[std::size_t(cur)] ? 0 : 1;
     unit_marks[std::size_t(cur)] = mark;
-    const char group = u[53];
+    const char group = u[unitf::groupLetter.offset];
     if (u[unitf::house.offset] == '*' && group != ' ') {
         for (int i = 0; i < count; ++i)
             if (field(unit_table[std::size_t(i)], unitf::groups).find(group) != std::string_view::npos)

@@ -154,10 +154,10 @@ TimerLoad load_timer_records(std::string_view bytes) {
     for (std::size_t i = 0; i < n && !invalid; ++i) {
         Record r;
         std::copy_n(bytes.data() + i * recordSize, recordSize, r.begin());
-        if (r[0] == 'u' && unit_cursor.count < maxRows) {
-            if (r[61] == ' ') set_field(r, unitf::tag, formatTag);
+        if (r[unitf::kind.offset] == 'u' && unit_cursor.count < maxRows) {
+            if (r[unitf::tag.offset] == ' ') set_field(r, unitf::tag, formatTag);
             unit_table[unit_cursor.count++] = r;
-        } else if (r[0] == 'e' && event_cursor.count < maxRows) {
+        } else if (r[eventf::kind.offset] == 'e' && event_cursor.count < maxRows) {
             if (!has_version2_tag(r)) {
                 r = convert_version1_event(r);
                 file_changed = 1;

@@ -7,15 +7,13 @@
 
 #include "calendar/sun.h"
 #include "core/config.h"
+#include "core/eventtext.h"
 #include "cp290/link.h"
 
 namespace {
 
-char at(const Record& r, int i) { return r[std::size_t(i)]; }
-
-std::string_view bytes(const Record& r, int offset, int width) {
-    return {r.data() + offset, std::size_t(width)};
-}
+// The first byte of a field, the one that tells.
+char at(const Record& r, Field f) { return r[f.offset]; }
 
 // A time field read as the editor writes it: its digits, negative when a '-' is present.
 int fieldnumber(std::string_view text) {
@@ -33,11 +31,11 @@ int floordiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)
 // The hour and minute of a row's time field, or false when the row has no time that
 // day (a sun event that does not occur, or an unknown sun code).
 bool eventtime(const EventRecord& e, std::int8_t& hour, std::int8_t& minute) {
-    const int h = fieldnumber(bytes(e, 9, 2));
-    const int m = fieldnumber(bytes(e, 11, 2));
-    const char sign = at(e, 9);
+    const int h = fieldnumber(field(e, eventf::hour));
+    const int m = fieldnumber(field(e, eventf::minute));
+    const char sign = at(e, eventf::hourSign);
     if (sign == '+' || sign == '-') {
-        const int code = suncodeindex(bytes(e, 13, 2));
+        const int code = suncodeindex(field(e, eventf::meridiem));
         if (code < 0) return false;
         const ClockTime sun = SunTimes[std::size_t(code)];
         if (sun.hour < 0) return false;
@@ -56,7 +54,7 @@ bool eventtime(const EventRecord& e, std::int8_t& hour, std::int8_t& minute) {
     }
     if (h < 1 || h > 12 || m < 0 || m > 59) return false;
     int hh = h == 12 ? 0 : h;
-    if (at(e, 13) == 'P') hh += 12;
+    if (at(e, eventf::meridiemLead) == 'P') hh += 12;
     hour = std::int8_t(hh);
     minute = std::int8_t(m);
     return true;
@@ -65,13 +63,13 @@ bool eventtime(const EventRecord& e, std::int8_t& hour, std::int8_t& minute) {
 // False for a dim level the interface cannot hold.
 bool levelof(const EventRecord& e, std::uint8_t& function, std::uint8_t& level) {
     int percent = 100;
-    if (at(e, 17) == 'N') {
+    if (at(e, eventf::levelMiddle) == 'N') {
         function = FunctionOn;
-    } else if (at(e, 17) == 'F') {
+    } else if (at(e, eventf::levelMiddle) == 'F') {
         function = FunctionOff;
     } else {
         function = FunctionDim;
-        percent = levelvalue(bytes(e, 16, 3));
+        percent = levelvalue(field(e, eventf::level));
         if (percent < 0) return false;
     }
     level = levelcode(percent);
@@ -87,7 +85,7 @@ void groupunits(char house, char group, std::uint8_t& units9to16, std::uint8_t& 
     const int count = std::clamp<int>(unit_cursor.count, 0, maxRows);
     for (int i = 0; i < count; ++i) {
         const UnitRecord& u = unit_table[std::size_t(i)];
-        if (at(u, unitf::house.offset) != house) continue;
+        if (at(u, unitf::house) != house) continue;
         const std::string_view groups = field(u, unitf::groups);
         if (groups.find(group) == std::string_view::npos) continue;
         const int n = unit_number(u);
@@ -99,10 +97,10 @@ void groupunits(char house, char group, std::uint8_t& units9to16, std::uint8_t& 
 
 Cp290Events convertevent(const EventRecord& e) {
     Cp290Events out;
-    if (at(e, eventf::freeze.offset) == 'Y') return out;
+    if (at(e, eventf::freeze) == 'Y') return out;
 
     Cp290Event ev;
-    ev.mode = at(e, eventf::mode.offset) == 'R' ? ModeRandom : ModeNormal;
+    ev.mode = at(e, eventf::mode) == 'R' ? ModeRandom : ModeNormal;
     if (const OneShot day = resolve_oneshot(e, today_date); day != OneShot::weekly) {
         // The interface holds only today's and tomorrow's one-shots; a later one waits
         // for its eve, a stale one is done with.
@@ -111,14 +109,14 @@ Cp290Events convertevent(const EventRecord& e) {
         ev.daybyte = 0;
     } else {
         for (int k = 0; k < 7; ++k)
-            if (at(e, 1 + k) != ' ') ev.daybyte |= DayBit[std::size_t(k)];
+            if (e[std::size_t(eventf::days.offset + k)] != ' ') ev.daybyte |= DayBit[std::size_t(k)];
     }
     if (!eventtime(e, ev.hour, ev.minute)) return out;
     if (!levelof(e, ev.function, ev.level)) return out;
 
-    const char house = at(e, eventf::house.offset);
+    const char house = at(e, eventf::house);
     if (house == '*') {
-        const char group = at(e, 32);
+        const char group = at(e, eventf::groupLetter);
         if (group == ' ') return out;
         for (char letter = 'A'; letter <= 'P'; ++letter) {
             groupunits(letter, group, ev.units9to16, ev.units1to8);
@@ -132,7 +130,7 @@ Cp290Events convertevent(const EventRecord& e) {
     // makes one) would otherwise go out as house M, whose code is 0.
     if (house < 'A' || house > 'P') return out;
     for (int n = 1; n <= 16; ++n) {
-        if (at(e, 31 + n - 1) == ' ') continue;
+        if (e[std::size_t(eventf::units.offset + n - 1)] == ' ') continue;
         if (n <= 8) ev.units1to8 |= unitbit(n);
         else ev.units9to16 |= unitbit(n);
     }
@@ -213,7 +211,7 @@ std::string skipreason(const EventRecord& e) {
     case OneShot::later: return "one-shot for a later day";
     default: break;
     }
-    const char sign = e[9];
+    const char sign = e[eventf::hourSign.offset];
     if (sign == '+' || sign == '-') {
         const int code = suncodeindex(field(e, eventf::meridiem));
         if (code < 0) return "unknown sun code";
@@ -225,7 +223,7 @@ std::string skipreason(const EventRecord& e) {
     bool any = false;
     if (house == '*') {
         for (char letter = 'A'; letter <= 'P' && !any; ++letter) {
-            groupunits(letter, e[32], probe.units9to16, probe.units1to8);
+            groupunits(letter, e[eventf::groupLetter.offset], probe.units9to16, probe.units1to8);
             any = probe.units9to16 || probe.units1to8;
         }
     } else {
@@ -242,7 +240,7 @@ std::vector<std::string> skipped_rows() {
     char buf[160];
     for (int i = 0; i < count; ++i) {
         const EventRecord& e = event_table[std::size_t(i)];
-        const std::string timefield(field(e, eventf::hour).data(), 6);
+        const std::string timefield(stored_time_text(e));
         const Cp290Events produced = convertevent(e);
         if (produced.count == 0) {
             std::snprintf(buf, sizeof buf, "row %3d %s: %s", i + 1, timefield.c_str(), skipreason(e).c_str());

@@ -7,15 +7,12 @@
 
 namespace {
 
-void put(EventRecord& r, int offset, std::string_view text) {
-    std::copy(text.begin(), text.end(), r.begin() + offset);
-}
-
-// Two digits, zero-filled ("07"), or with a leading zero blanked (" 7").
-void put2(EventRecord& r, int offset, int value, bool blankZero) {
+// Two digits, zero-filled ("07"), or with a leading zero blanked (" 7"), from the
+// field's first byte.
+void put2(EventRecord& r, Field f, int value, bool blankZero) {
     value = std::clamp(value, 0, 99);
-    r[std::size_t(offset)] = blankZero && value < 10 ? ' ' : char('0' + value / 10);
-    r[std::size_t(offset) + 1] = char('0' + value % 10);
+    r[f.offset] = blankZero && value < 10 ? ' ' : char('0' + value / 10);
+    r[f.offset + 1u] = char('0' + value % 10);
 }
 
 }  // namespace
@@ -36,12 +33,7 @@ std::string uploadskiptext(const std::vector<int>& slots) {
 }
 
 EventRecord slotrecord(const EventSlot& slot) {
-    EventRecord r;
-    r.fill(' ');
-    put(r, 61, formatTag);
-    r[63] = '\r';
-    r[64] = '\n';
-    r[0] = 'e';
+    EventRecord r = blank_event_row();
 
     const int mode = slot[0] & 0x0F;
     if (mode == 0) return r;
@@ -49,39 +41,39 @@ EventRecord slotrecord(const EventSlot& slot) {
     static constexpr std::array<std::uint8_t, 7> bits = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
     static constexpr std::string_view letters = "SMTWRFS";
     for (std::size_t k = 0; k < bits.size(); ++k)
-        if (slot[1] & bits[k]) r[1 + k] = letters[k];
+        if (slot[1] & bits[k]) r[eventf::days.offset + k] = letters[k];
     if (mode == ModeToday || mode == ModeTomorrow) {
         // The interface does not keep the day the event was set; the upload's day stands in.
         set_oneshot(r, today_date, mode == ModeTomorrow);
     }
 
     int hour = slot[2];
-    put(r, 13, hour > 11 ? "PM" : "AM");
+    set_field(r, eventf::meridiem, hour > 11 ? "PM" : "AM");
     if (hour == 0) hour = 12;
     else if (hour > 12) hour -= 12;
-    put2(r, 9, hour, false);
-    put2(r, 11, slot[3], false);
+    put2(r, eventf::hour, hour, false);
+    put2(r, eventf::minute, slot[3], false);
 
     const int function = slot[7] & 0x0F;
     const int percent = levelpercent(slot[7] >> 4);
     if (function == FunctionOn) {
-        put(r, 16, "ON");
+        set_field(r, eventf::level, "ON");
     } else if (function == FunctionOff) {
-        put(r, 16, "OFF");
+        set_field(r, eventf::level, "OFF");
     } else if (function == 4 || function == FunctionDim) {
         if (percent == 100) {
-            put(r, 16, "100");
+            set_field(r, eventf::level, "100");
         } else {
-            put2(r, 16, percent, true);
-            r[18] = '%';
+            put2(r, eventf::level, percent, true);
+            r[eventf::levelTail.offset] = '%';
         }
     }
 
-    put(r, 21, mode == ModeRandom ? "Random" : "Normal");
-    r[27] = houseletter(slot[6]);
+    set_field(r, eventf::mode, mode == ModeRandom ? "Random" : "Normal");
+    r[eventf::house.offset] = houseletter(slot[6]);
     for (int n = 1; n <= 16; ++n) {
         const std::uint8_t byte = n <= 8 ? slot[4] : slot[5];
-        if (byte & unitbit(n)) r[std::size_t(31 + n - 1)] = 'Y';
+        if (byte & unitbit(n)) r[std::size_t(eventf::units.offset + n - 1)] = 'Y';
     }
     return r;
 }

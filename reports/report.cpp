@@ -61,7 +61,6 @@ public:
         event_headings();
         for (int i = 0; i < event_cursor.count; ++i) {
             const EventRecord& e = event_table[std::size_t(i)];
-            const std::string_view separator = e[10] == ' ' ? " " : ":";
             if (page_full()) {
                 page_header();
                 event_headings();
@@ -69,13 +68,12 @@ public:
             const std::string_view mode = e[eventf::freeze.offset] == 'Y' ? "Freeze" : field(e, eventf::mode);
             // day_text hands back a buffer of its own: keep the text before the units
             // text is made.
-            const std::string days(day_text(std::string_view(e.data() + 1, 8)));
+            const std::string days(day_text(e));
+            const TimeText time = time_text(e);
             report_line(out_, "b1 s8 b2 s2s1s2b1s2 b2s3 b3s6 b3s1 b2",
-                        {days, field(e, eventf::hour), separator, field(e, eventf::minute),
-                         field(e, eventf::meridiem), field(e, eventf::level), mode, field(e, eventf::house)});
-            const char house = e[eventf::house.offset];
-            if (format_units(house, e.data() + eventf::units.offset) < 2) overlay_unit_text(i);
-            std::string_view units(units_text_buffer.data(), std::size_t(unitsTextWidth));
+                        {days, time.hour, time.separator, time.minute, time.meridiem, level_text(e), mode,
+                         field(e, eventf::house)});
+            std::string_view units = event_units_text(i);
             while (!units.empty() && units.back() == ' ') units.remove_suffix(1);
             report_line(out_, "b1s0s0", {units, lineEnd_});
             ++counter_;

@@ -72,11 +72,11 @@ TEST_F(EventText, OneShotDatesMeanTheSameDayInEveryDateOrder) {
 TEST_F(EventText, OneShotStampIsMonthFirst) {
     EventRecord e = blank_event_row();
     set_oneshot(e, {20, 26, 3, 7}, true);
-    EXPECT_EQ(std::string(e.data() + 1, 7), "03/07++");
+    EXPECT_EQ(std::string(field(e, eventf::days)), "03/07++");
     EXPECT_TRUE(oneshot_set_on(e, {20, 27, 3, 7}));   // the year is not kept
     EXPECT_FALSE(oneshot_set_on(e, {20, 26, 7, 3}));
     set_oneshot(e, {20, 26, 12, 31}, false);
-    EXPECT_EQ(std::string(e.data() + 1, 7), "12/31  ");
+    EXPECT_EQ(std::string(field(e, eventf::days)), "12/31  ");
 }
 
 TEST_F(EventText, FormatUnitsListsNumbersAndRightAlignsOneDigit) {
@@ -135,7 +135,7 @@ TEST_F(EventText, OverlayPutsTheLinkedUnitsTextsAtTheirColumns) {
     config.set(cfg::eventLocationColumn, 23);
     set_event_display_widths(4, 23);
 
-    ASSERT_EQ(format_units('A', event_table[0].data() + 31), 1);
+    ASSERT_EQ(format_units('A', event_table[0].data() + eventf::units.offset), 1);
     overlay_unit_text(0);
     std::string want = padded(" 3");
     want.replace(3, 18, "Porch" + std::string(13, ' '));
@@ -143,7 +143,7 @@ TEST_F(EventText, OverlayPutsTheLinkedUnitsTextsAtTheirColumns) {
     EXPECT_EQ(buffer(), want);
 
     // Nothing linked: the list stays alone.
-    format_units('B', event_table[2].data() + 31);
+    format_units('B', event_table[2].data() + eventf::units.offset);
     overlay_unit_text(2);
     EXPECT_EQ(buffer(), padded(" 3"));
 }
@@ -157,10 +157,76 @@ TEST_F(EventText, OverlayIsCutAtTheBufferEnd) {
     config.set(cfg::eventDescriptionColumn, 20);
     config.set(cfg::eventLocationColumn, 20);
     set_event_display_widths(20, 20);  // both 25 wide from column 20
-    format_units('A', event_table[0].data() + 31);
+    format_units('A', event_table[0].data() + eventf::units.offset);
     overlay_unit_text(0);
     EXPECT_EQ(buffer(), padded(" 1").substr(0, 19) + std::string(20, 'L'));
     EXPECT_EQ(units_text_buffer[unitsTextWidth], '\0');
+}
+
+// The panes and the report put the separator where the row's hour ends: a colon only
+// when the hour has its last byte, so a row without a time shows no stray colon.
+TEST_F(EventText, TimeTextHasAColonOnlyWhenTheRowHasATime) {
+    struct Case {
+        std::string hour, minute, meridiem, separator, stored;
+    } cases[] = {
+        {"07", "30", "PM", ":", "0730PM"},
+        {"12", "00", "AM", ":", "1200AM"},
+        {" 7", "05", "AM", ":", " 705AM"},   // one digit, blank first
+        {"-1", "30", "SR", ":", "-130SR"},   // sun-relative
+        {"7 ", "30", "PM", " ", "7 30PM"},   // the hour's last byte blank: no time
+        {"  ", "  ", "  ", " ", "      "},   // empty event
+    };
+    for (const Case& c : cases) {
+        EventRecord e = event_row('A', "Y");
+        set_field(e, eventf::hour, c.hour);
+        set_field(e, eventf::minute, c.minute);
+        set_field(e, eventf::meridiem, c.meridiem);
+        const TimeText t = time_text(e);
+        EXPECT_EQ(std::string(t.hour), c.hour) << c.stored;
+        EXPECT_EQ(std::string(t.separator), c.separator) << c.stored;
+        EXPECT_EQ(std::string(t.minute), c.minute) << c.stored;
+        EXPECT_EQ(std::string(t.meridiem), c.meridiem) << c.stored;
+        EXPECT_EQ(std::string(stored_time_text(e)), c.stored);
+    }
+}
+
+TEST_F(EventText, RowTextsReadTheirOwnFields) {
+    EventRecord e = event_row('A', "Y");
+    set_field(e, eventf::days, " MTWRF ");
+    set_field(e, eventf::level, "46%");
+    EXPECT_EQ(std::string(day_text(e)), "Weekdays");
+    EXPECT_EQ(std::string(level_text(e)), "46%");
+    set_oneshot(e, today_date, true);
+    EXPECT_EQ(std::string(day_text(e)), "Tomorrow");
+}
+
+// A single addressee gets its unit's texts laid over the number; two or more, a group,
+// or a row out of the table get the bare list.
+TEST_F(EventText, EventUnitsTextOverlaysOnlyASingleAddressee) {
+    UnitRecord porch = unit_row('A', " 3", "Front");
+    set_field(porch, unitf::description, "Porch");
+    UnitRecord group = unit_row('*', " K", "Garden");
+    set_units({porch, group});
+    EventRecord toGroup = event_row('*', "");
+    toGroup[eventf::groupLetter.offset] = 'K';
+    set_events({event_row('A', "  Y"), event_row('A', "Y Y"), toGroup});
+    relink_events();
+    config.set(cfg::eventDescriptionColumn, 4);
+    config.set(cfg::eventLocationColumn, 23);
+    set_event_display_widths(4, 23);
+
+    std::string single = padded(" 3");
+    single.replace(3, 18, "Porch" + std::string(13, ' '));
+    single.replace(22, 17, "Front" + std::string(12, ' '));
+    EXPECT_EQ(std::string(event_units_text(0)), single);
+    EXPECT_EQ(std::string(event_units_text(1)), padded("1,3"));
+    std::string grouped = padded(" K");
+    grouped.replace(22, 17, "Garden" + std::string(11, ' '));
+    EXPECT_EQ(std::string(event_units_text(2)), grouped);
+    EXPECT_EQ(format_units(event_table[1]), 2);
+    EXPECT_EQ(buffer(), padded("1,3"));
+    EXPECT_EQ(std::string(event_units_text(-1)), padded(""));
+    EXPECT_EQ(std::string(event_units_text(tableSlots)), padded(""));
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(Records, RowsSetOnAnyDayMeanThatDayAndTheNext) {
             for (bool tomorrow : {false, true}) {
                 EventRecord e = blank_event_row();
                 set_oneshot(e, day, tomorrow);
-                const std::string at = std::string(e.data() + 1, 7) + " " + std::to_string(year);
+                const std::string at = std::string(field(e, eventf::days)) + " " + std::to_string(year);
                 EXPECT_EQ(resolve_oneshot(e, day), tomorrow ? OneShot::tomorrow : OneShot::today) << at;
                 EXPECT_EQ(resolve_oneshot(e, next), tomorrow ? OneShot::today : OneShot::stale) << at;
                 EXPECT_EQ(resolve_oneshot(e, after), OneShot::stale) << at;

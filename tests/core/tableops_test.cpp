@@ -72,14 +72,14 @@ TEST_F(TableOps, CopyFromMarkedUnitsMakesAFrozenDailyEvent) {
     ASSERT_EQ(event_cursor.count, 2);
     const EventRecord& e = event_table[1];
     EXPECT_EQ(std::string(field(e, eventf::days)), "SMTWRFS");
-    EXPECT_EQ(std::string(e.data() + 9, 6), "1200AM");
+    EXPECT_EQ(std::string(field(e, eventf::time)), "1200AM");
     EXPECT_EQ(std::string(field(e, eventf::level)), "ON ");
     EXPECT_EQ(std::string(field(e, eventf::mode)), "Normal");
     EXPECT_EQ(e[eventf::house.offset], 'B');  // the last marked unit's house
     EXPECT_EQ(std::string(field(e, eventf::units)), "YY              ");
     EXPECT_EQ(e[eventf::freeze.offset], 'Y');
     EXPECT_EQ(std::string(field(e, eventf::tag)), "20");
-    EXPECT_EQ(e[0], 'e');
+    EXPECT_EQ(e[eventf::kind.offset], 'e');
     EXPECT_EQ(active_view, 'e');
     EXPECT_EQ(event_cursor.current, 1);
     EXPECT_EQ(events_changed, 1);

@@ -22,9 +22,8 @@ EventRecord v1_event(std::string_view level15to20, std::string_view slots, char 
     EventRecord e = event_row('B', "");
     for (std::size_t i = 0; i < 6; ++i) e[15 + i] = i < level15to20.size() ? level15to20[i] : ' ';
     for (int i = 28; i < 60; ++i) e[i] = i - 28 < int(slots.size()) ? slots[i - 28] : ' ';
-    e[60] = freeze;
-    e[61] = ' ';
-    e[62] = ' ';
+    e[eventf::freeze.offset] = freeze;
+    set_field(e, eventf::tag, "");
     return e;
 }
 
@@ -53,8 +52,7 @@ TEST_F(TimerFile, TrailingFragmentIsIgnored) {
 
 TEST_F(TimerFile, UnitRowWithoutTagGetsIt) {
     UnitRecord u = unit_row('A', " 1");
-    u[61] = ' ';
-    u[62] = ' ';
+    set_field(u, unitf::tag, "");
     write(str(u));
     load_timer_file("VNTRL");
     EXPECT_EQ(field(unit_table[0], unitf::tag), "20");
@@ -82,8 +80,8 @@ TEST_F(TimerFile, ConvertsVersion1Events) {
         const EventRecord r = convert_version1_event(c.v1);
         EXPECT_EQ(field(r, eventf::level), c.level) << c.name;
         EXPECT_EQ(field(r, eventf::units), c.units) << c.name;
-        EXPECT_EQ(r[60], c.freeze) << c.name;
-        EXPECT_EQ(r[15], ' ') << c.name;
+        EXPECT_EQ(r[eventf::freeze.offset], c.freeze) << c.name;
+        EXPECT_EQ(field(r, eventf::spare15), " ") << c.name;
         EXPECT_EQ(field(r, eventf::spare19), "  ") << c.name;
         EXPECT_EQ(field(r, eventf::spare28), "   ") << c.name;
         EXPECT_EQ(field(r, eventf::spare47), std::string(13, ' ')) << c.name;
@@ -91,7 +89,7 @@ TEST_F(TimerFile, ConvertsVersion1Events) {
         // Everything else keeps its version-2 meaning.
         EXPECT_EQ(std::string(r.data(), 15), std::string(c.v1.data(), 15)) << c.name;
         EXPECT_EQ(field(r, eventf::mode), field(c.v1, eventf::mode)) << c.name;
-        EXPECT_EQ(r[27], c.v1[27]) << c.name;
+        EXPECT_EQ(field(r, eventf::house), field(c.v1, eventf::house)) << c.name;
         EXPECT_EQ(field(r, eventf::lineEnd), "\r\n") << c.name;
     }
 }

@@ -27,8 +27,8 @@ std::string text(const EventRecord& r) { return std::string(r.begin(), r.end());
 // A row as the upload writes it: byte 0 'e', the given text from byte 1, tag and CR LF.
 std::string row(std::string_view from1) {
     std::string r(65, ' ');
-    r[0] = 'e';
-    r.replace(1, from1.size(), from1);
+    r[eventf::kind.offset] = 'e';
+    r.replace(eventf::days.offset, from1.size(), from1);
     r.replace(61, 4, "20\r\n");
     return r;
 }
