@@ -5,7 +5,6 @@
 
 #include "core/config.h"
 #include "core/records.h"
-#include "core/transfercmds.h"
 #include "cp290/download.h"
 #include "cp290/link.h"
 #include "dialogs/message.h"
@@ -145,7 +144,7 @@ void setclock() {
     if (!linktransferring()) return;
 
     waiting(SettingTime, [&] { sendclock(day, hour, minute); });
-    if (linkstatus < 0) showmsg(link_error_text(TransferError), Palette[roleErrors]);
+    if (linkstatus < 0) showmsg(linkerrortext(TransferError), Palette[roleErrors]);
 }
 
 void setbase() {
@@ -163,7 +162,7 @@ void setbase() {
     bool sent = false;
     waiting(SettingBase, [&] { sent = sendbase(letter); });
     keep_last_download_record();
-    if (!sent) showmsg(link_error_text(TransferError), Palette[roleErrors]);
+    if (!sent) showmsg(linkerrortext(TransferError), Palette[roleErrors]);
 }
 
 void testinterface() {
@@ -186,7 +185,7 @@ void testinterface() {
 
     InterfaceClock interface{std::int16_t(weekday), mainclock.hour, mainclock.minute, base};
     if (!readinterface(interface)) {
-        wfield(" " + std::string(link_error_text("Transfer Error")) + " ", 1, 4, 0, fieldCentre, Palette[roleErrors]);
+        wfield(" " + std::string(linkerrortext("Transfer Error")) + " ", 1, 4, 0, fieldCentre, Palette[roleErrors]);
     } else {
         const std::array<char, 8> t = clock12(interface.hour, interface.minute);
         wputs("Interface Base: ", 4, 4, 0, label);

@@ -76,7 +76,7 @@ void instant(char command) {
         const bool sent = sendinstant(function, level, house, units);
         wnclose(wait, before);
         if (!sent) {
-            showmsg(link_error_text(TransferError), Palette[roleErrors]);
+            showmsg(linkerrortext(TransferError), Palette[roleErrors]);
             return;
         }
     }

@@ -102,10 +102,6 @@ void downloadreport(const DownloadResult& result) {
 
 }  // namespace
 
-std::string_view link_error_text(std::string_view usual) {
-    return serlasterror() == EBUSY ? PortInUse : usual;
-}
-
 void download() {
     if (!askyesno(DownloadQuestion, 1, 0)) return;
     if (!linktransferring()) return;
@@ -118,7 +114,7 @@ void download() {
     keep_last_download_record();
     wnclose(wait, before);
     if (!result.opened) {
-        if (linkstatus < 0) showmsg(link_error_text(TransferError), Palette[roleErrors]);
+        if (linkstatus < 0) showmsg(linkerrortext(TransferError), Palette[roleErrors]);
         return;
     }
     downloadreport(result);
@@ -131,7 +127,7 @@ void upload() {
     const bool ok = uploadevents();
     keep_last_download_record();
     wnclose(wait, before);
-    if (!ok) showmsg(link_error_text(UploadError), Palette[roleErrors]);
+    if (!ok) showmsg(linkerrortext(UploadError), Palette[roleErrors]);
 }
 
 void lastdownloadinfo() {

@@ -10,12 +10,6 @@ inline constexpr std::string_view NoFileName = " -None- ";
 // Shown beside the count of a download that failed on the way.
 inline constexpr std::string_view FailedMark = "(failed)";
 
-// A port another program holds (another copy, a monitor) is no transfer error: the user
-// must know to close that program, not to check the cable.
-inline constexpr std::string_view PortInUse = "Port in Use by Another Program";
-// PortInUse when the last opening of the port found it held, else the usual message.
-std::string_view link_error_text(std::string_view usual);
-
 void download();
 void upload();
 void lastdownloadinfo();

@@ -1,6 +1,7 @@
 #include "cp290/link.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -655,4 +656,8 @@ void cpreport(std::uint8_t& function, char& house, char& base, std::uint8_t& uni
     units9to16 = data[1];
     units1to8 = data[2];
     base = houseletter(data[3] & 0xF0);
+}
+
+std::string_view linkerrortext(std::string_view usual) {
+    return serlasterror() == EBUSY ? PortInUse : usual;
 }

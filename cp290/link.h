@@ -134,6 +134,12 @@ void setlinkpointerhook(LinkPointerHook hook);
 // stops). linktestpause(): in test mode waits one second, sets linkstatus to 0 and
 // returns true (the operation skips its exchange); in full mode returns false at once.
 bool linktransferring();
+
+// A port another program holds (another copy, a monitor) is no transfer error: the user
+// must know to close that program, not to check the cable.
+inline constexpr std::string_view PortInUse = "Port in Use by Another Program";
+// PortInUse when the last opening of the port found it held, else the usual message.
+std::string_view linkerrortext(std::string_view usual);
 bool linktestpause();
 
 // ---- primitives ----

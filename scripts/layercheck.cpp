@@ -58,9 +58,10 @@ struct Placement {
   std::string_view module;  // path without extension
   Layer layer;
 };
-constexpr std::array<Placement, 27> placements{{
+constexpr auto placements = std::to_array<Placement>({
     {"calendar/datetime", Base},     {"calendar/sun", Base},
     {"tui/numbers", Base},           {"video/roles", Base},
+    {"tui/listdesc", Base},
     {"calendar/location", Screens},  {"video/video", Toolkit},
     {"video/videoconfig", Screens},  {"core/records", Model},
     {"core/timerfile", Model},       {"core/config", Model},
@@ -73,17 +74,17 @@ constexpr std::array<Placement, 27> placements{{
     {"core/panes", Screens},         {"core/editor", Screens},
     {"core/fieldrules", Screens},    {"core/settings", Screens},
     {"core/prelude", Faces},
-}};
+});
 
 struct FolderLayer {
   std::string_view folder;
   Layer layer;
 };
-constexpr std::array<FolderLayer, 10> folders{{
+constexpr auto folders = std::to_array<FolderLayer>({
     {"platform", Platform}, {"calendar", Base},  {"core", Screens},   {"cp290", Link},
     {"tui", Toolkit},       {"dialogs", Toolkit}, {"reports", Screens}, {"video", Toolkit},
     {"help", Screens},      {"sim", Sim},
-}};
+});
 
 std::string module_of(const std::string& path) {
   auto dot = path.rfind('.');
