@@ -63,7 +63,9 @@ int nextitem(const Menu& m, int from, int dir) {
     return from;
 }
 
-bool isaltkey(KeyCode k) { return (k >= 272 && k <= 306) || (k >= 376 && k <= 385); }
+bool isaltkey(KeyCode k) {
+    return (k >= altkey('Q') && k <= altkey('M')) || (k >= keyAlt1 && k <= keyAlt0);
+}
 
 }  // namespace
 

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "dialogs/filepicker.h"
 #include "support/headless.h"
+#include "support/temp_dir.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -28,22 +28,18 @@ KeyCode snapshot(KeyCode code) {
 class FilePicker : public ::testing::Test {
 protected:
     Headless h;
-    fs::path dir;
+    testsupport::TempDir tmp;
+    const fs::path& dir = tmp.path();
 
     void SetUp() override {
-        static std::mt19937_64 rng{std::random_device{}()};
-        dir = fs::temp_directory_path() / ("vantorel-picker-" + std::to_string(rng()));
-        fs::create_directories(dir);
         screen = &h;
         seen.clear();
         keyhook = snapshot;
     }
     void TearDown() override {
         keyhook = nullptr;
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
-    std::string base() const { return dir.string() + "/"; }
+    std::string base() const { return tmp.str(); }
     void touch(const std::string& name) const { std::ofstream(dir / name) << "x"; }
     // The lines of the list window as the user saw them (interior only).
     std::vector<std::string> list_lines() const {

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "platform/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,16 +22,8 @@ namespace fs = std::filesystem;
 
 class Files : public ::testing::Test {
 protected:
-    fs::path root;
-    void SetUp() override {
-        std::mt19937_64 rng{std::random_device{}()};
-        root = fs::temp_directory_path() / ("vantorel-files-" + std::to_string(rng()));
-        fs::create_directories(root);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    testsupport::TempDir tmp;
+    const fs::path& root = tmp.path();
     std::string p(std::string_view name) const { return (root / name).string(); }
     void put(std::string_view name, std::string_view bytes) const {
         std::ofstream f(p(name), std::ios::binary);
@@ -41,12 +33,7 @@ protected:
         std::ifstream f(p(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     }
-    std::vector<std::string> names() const {
-        std::vector<std::string> v;
-        for (auto& e : fs::directory_iterator(root)) v.push_back(e.path().filename());
-        std::sort(v.begin(), v.end());
-        return v;
-    }
+    std::vector<std::string> names() const { return tmp.names(); }
 };
 
 TEST(Wildcards, MatchLikeDos) {

@@ -2,15 +2,21 @@
 // terminal sends and what the program must see.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/keycodes.h"
 #include "platform/keydecode.h"
+#include "support/key_name.h"
 
 using platform::DecodedInput;
 using platform::InputEvent;
 using platform::MouseEvent;
+using testsupport::keyname;
+using testsupport::keynames;
 
 namespace {
 
@@ -54,7 +60,34 @@ TEST(KeyCodes, AltKeysFollowTheScanCodes) {
         {'M', 256 + 0x32}, {'x', 256 + 0x2D}, {'1', 256 + 0x78}, {'9', 256 + 0x80}, {'0', 256 + 0x81},
         {' ', 0}, {'-', 0}, {'[', 0}, {'@', 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(altkey(c.c), c.code) << "Alt-" << c.c;
+    for (const Case& c : cases) EXPECT_EQ(altkey(c.c), c.code) << "Alt-" << c.c << ": want " << keyname(c.code);
+}
+
+// Failure messages name keys through this table, so it must know every constant the
+// header defines, under the header's own name and value.
+TEST(KeyCodes, EveryNamedConstantHasItsName) {
+    std::ifstream header(VANTOREL_SOURCE_DIR "/platform/keycodes.h");
+    ASSERT_TRUE(header) << "platform/keycodes.h not found";
+    const std::string text{std::istreambuf_iterator<char>(header), std::istreambuf_iterator<char>()};
+    const std::regex constant(R"(\b((?:key|mouse)[A-Z]\w*)\s*=\s*(\d+))");
+    int found = 0;
+    for (std::sregex_iterator m(text.begin(), text.end(), constant), end; m != end; ++m, ++found) {
+        const std::string name = (*m)[1];
+        const int code = std::stoi((*m)[2]);
+        bool named = false;
+        for (const testsupport::KeyName& k : testsupport::keyNames)
+            if (k.name == name) {
+                named = true;
+                EXPECT_EQ(k.code, code) << name;
+            }
+        EXPECT_TRUE(named) << name << " = " << code << " has no entry in testsupport::keyNames";
+    }
+    EXPECT_EQ(std::size_t(found), std::size(testsupport::keyNames)) << "the table names only the header's constants";
+    EXPECT_EQ(keyname(keyCtrlHome), "keyCtrlHome");
+    EXPECT_EQ(keyname(altkey('X')), "altkey('X')");
+    EXPECT_EQ(keyname(altkey('7')), "altkey('7')");
+    EXPECT_EQ(keyname('a'), "'a'");
+    EXPECT_EQ(keyname(0x82), "130");
 }
 
 TEST(KeyDecode, SequencesGiveTheirCodes) {
@@ -85,7 +118,10 @@ TEST(KeyDecode, SequencesGiveTheirCodes) {
         {"\xc3\xa9", {0x82}}, {"\xc2\xb0", {0xF8}}, {"\xe2\x82\xac", {}}, {"\xff", {}},
         {"ab\x1b[Bc", {'a', 'b', keyDown, 'c'}},
     };
-    for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes).keys, c.codes) << "bytes: " << testing::PrintToString(std::string(c.bytes));
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeAll(c.bytes).keys, c.codes)
+            << "bytes: " << testing::PrintToString(std::string(c.bytes)) << " want " << keynames(c.codes)
+            << " got " << keynames(decodeAll(c.bytes).keys);
 }
 
 TEST(KeyDecode, LoneEscWaitsForTheDelay) {

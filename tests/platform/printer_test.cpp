@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/printer.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -27,13 +27,13 @@ using platform::PrintTarget;
 
 class Printer : public ::testing::Test {
 protected:
-    fs::path root, bin, prog;
+    testsupport::TempDir tmp;
+    const fs::path& root = tmp.path();
+    fs::path bin, prog;
     std::string savedPath;
     std::array<std::string, 2> savedDevices;
 
     void SetUp() override {
-        std::mt19937_64 rng{std::random_device{}()};
-        root = fs::temp_directory_path() / ("vantorel-printer-" + std::to_string(rng()));
         bin = root / "bin";
         prog = root / "prog";
         fs::create_directories(bin);
@@ -51,8 +51,6 @@ protected:
         setenv("PATH", savedPath.c_str(), 1);
         platform::parallel_devices = savedDevices;
         platform::set_program_dir("");
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     void usePath(const std::string& p) { setenv("PATH", p.c_str(), 1); }
     // A stand-in spooler: records its arguments one a line and its standard input.

@@ -3,6 +3,7 @@
 #ifndef VANTOREL_TESTS_SUPPORT_TEMP_DIR_H
 #define VANTOREL_TESTS_SUPPORT_TEMP_DIR_H
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -29,9 +30,11 @@ public:
     // The directory with a trailing slash, ready for a file name to follow.
     std::string str() const { return path_.string() + "/"; }
     std::string file(std::string_view name) const { return str() + std::string(name); }
+    // The names in the directory, sorted so that a test can compare them with a list.
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
         return out;
     }
 

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "support/headless.h"
+#include "support/key_name.h"
 #include "tui/button.h"
 #include "tui/controls.h"
 #include "tui/input.h"
@@ -15,23 +16,26 @@
 
 namespace {
 
+using testsupport::keyname;
+
 std::vector<KeyCode> seen;  // what the hooks of a test saw
 
 TEST(Keys, AltLettersAndCodes) {
     struct Case {
         KeyCode code;
         char letter;
-    } cases[] = {{272, 'Q'}, {281, 'P'}, {282, ' '}, {286, 'A'}, {294, 'L'}, {300, 'Z'},
-                 {301, 'X'}, {306, 'M'}, {376, '1'}, {384, '9'}, {385, '0'}, {65, 0},
-                 {315, 0}, {307, 0}, {386, 0}};
-    for (const Case& c : cases) EXPECT_EQ(altletter(c.code), c.letter) << c.code;
+    } cases[] = {{altkey('Q'), 'Q'}, {altkey('P'), 'P'}, {KeyCode(altkey('P') + 1), ' '},
+                 {altkey('A'), 'A'}, {altkey('L'), 'L'}, {altkey('Z'), 'Z'}, {altkey('X'), 'X'},
+                 {altkey('M'), 'M'}, {keyAlt1, '1'}, {KeyCode(keyAlt1 + 8), '9'}, {keyAlt0, '0'},
+                 {'A', 0}, {keyF1, 0}, {KeyCode(altkey('M') + 1), 0}, {KeyCode(keyAlt0 + 1), 0}};
+    for (const Case& c : cases) EXPECT_EQ(altletter(c.code), c.letter) << keyname(c.code);
     EXPECT_EQ(altkey('q'), 272);
     EXPECT_EQ(altkey('X'), 301);
     EXPECT_EQ(altkey('0'), 385);
     EXPECT_EQ(altkey('?'), 0);
     EXPECT_EQ(fkey(1), 315);
     EXPECT_EQ(fkey(10), 324);
-    const KeyCode list[] = {keyUp, keyDown, 1000, 0};
+    const KeyCode list[] = {keyUp, keyDown, keyThumbDragged, 0};
     EXPECT_EQ(inkeys(list, keyDown), &list[1]);
     EXPECT_EQ(inkeys(list, keyLeft), nullptr);
     EXPECT_EQ(inkeys(nullptr, keyLeft), nullptr);
@@ -266,12 +270,14 @@ TEST(Mouse, ClicksGiveTheirCodesAndCells) {
     struct Case {
         int button;
         KeyCode code;
-    } cases[] = {{platform::mouseLeft, 999}, {platform::mouseMiddle, 998}, {platform::mouseRight, 997}};
+    } cases[] = {{platform::mouseLeft, mouseLeftClick},
+                 {platform::mouseMiddle, mouseMiddleClick},
+                 {platform::mouseRight, mouseRightClick}};
     for (const Case& c : cases) {
         Headless h;
         EXPECT_EQ(mouseShown, 3) << "the fixture's console has a three-button mouse";
         h.click(17, 9, c.button);
-        EXPECT_EQ(getkey(), c.code);
+        EXPECT_EQ(getkey(), c.code) << keyname(c.code);
         EXPECT_EQ(mouseColumn, 17);
         EXPECT_EQ(mouseRow, 9);
         EXPECT_EQ(mouseX, 16 * 8);
