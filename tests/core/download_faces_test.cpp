@@ -20,6 +20,7 @@
 #include "cp290/serial.h"
 #include "cp290/sim_line.h"
 #include "sim/device.h"
+#include "support/case_name.h"
 #include "support/headless.h"
 #include "support/timezone.h"
 #include "tui/input.h"
@@ -171,67 +172,78 @@ TEST_F(DownloadFaces, ALongListOpensWholeInAScrollingList) {
     EXPECT_EQ(h.dump().find("Not sent"), std::string::npos) << h.dump();
 }
 
-TEST_F(DownloadFaces, AFailedDownloadSaysHowFarItGotOfWhatTheFileSends) {
-    struct Case {
-        const char* name;
-        int rows;
-        const char* failOn;  // the command whose acknowledgement comes garbled
-        int skip;            // acknowledgements of that command left alone first
-        const char* said;
-    };
-    const Case cases[] = {
-        {"third event", 5, "PUTEVENT", 2,
-         "after 2 of 5 events; the base house code had already erased the interface's programme, so it holds 2 "
-         "events"},
-        {"a big house", 140, "PUTEVENT", 16,
-         "after 16 of 128 events; the base house code had already erased the interface's programme, so it holds "
-         "16 events"},
-        {"base house code", 5, "SETBASE", 0, "after 0 of 5 events"},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        set_events({});
-        event_cursor.count = 0;
-        for (int i = 0; i < c.rows; ++i) event_table[std::size_t(event_cursor.count++)] = row("07", "30", "PM");
-        save_house();
-        line.inject = {0x5A};
-        line.injectOn = c.failOn;
-        line.injectSkip = c.skip;
-        line.injectTimes = -1;
-        EXPECT_EQ(batch({"--download"}), batchInterfaceError) << c.name;
-        EXPECT_EQ(err, "vantorel: /dev/ttyS0: transfer error " + std::string(c.said) + "\n") << c.name;
+struct FailedDownloadCase {
+    const char* name;
+    int rows;
+    const char* failOn;  // the command whose acknowledgement comes garbled
+    int skip;            // acknowledgements of that command left alone first
+    const char* said;
+};
+void PrintTo(const FailedDownloadCase& c, std::ostream* os) { *os << c.name; }
 
-        line.injectSkip = c.skip;
-        h.keys({'y', keyEnter});
-        download();
-        EXPECT_TRUE(h.scriptDone()) << c.name;
-        const std::string box = lastscreen("Transfer Error...");
-        EXPECT_NE(box.find("Stopped after " + std::to_string(c.skip * (c.failOn[0] == 'P')) + " of "),
-                  std::string::npos)
-            << c.name << "\n" << box;
-        TearDown();
-    }
+class FailedDownloads : public DownloadFaces, public ::testing::WithParamInterface<FailedDownloadCase> {};
+
+TEST_P(FailedDownloads, AFailedDownloadSaysHowFarItGotOfWhatTheFileSends) {
+    const FailedDownloadCase& c = GetParam();
+    set_events({});
+    event_cursor.count = 0;
+    for (int i = 0; i < c.rows; ++i) event_table[std::size_t(event_cursor.count++)] = row("07", "30", "PM");
+    save_house();
+    line.inject = {0x5A};
+    line.injectOn = c.failOn;
+    line.injectSkip = c.skip;
+    line.injectTimes = -1;
+    EXPECT_EQ(batch({"--download"}), batchInterfaceError) << c.name;
+    EXPECT_EQ(err, "vantorel: /dev/ttyS0: transfer error " + std::string(c.said) + "\n") << c.name;
+
+    line.injectSkip = c.skip;
+    h.keys({'y', keyEnter});
+    download();
+    EXPECT_TRUE(h.scriptDone()) << c.name;
+    const std::string box = lastscreen("Transfer Error...");
+    EXPECT_NE(box.find("Stopped after " + std::to_string(c.skip * (c.failOn[0] == 'P')) + " of "),
+              std::string::npos)
+        << c.name << "\n" << box;
 }
 
-TEST_F(DownloadFaces, LostPowerShowsInTheInterfaceTestAsInStatus) {
-    struct Case {
-        std::uint8_t status;
-        int exit;
-        bool shown;
-    };
-    for (const Case c : {Case{0x00, batchLostPower, true}, Case{0x01, batchOk, false}}) {
-        SetUp();
-        sim = cp290sim::Device({.status = c.status});
-        save_house();
-        EXPECT_EQ(batch({"--status"}), c.exit) << int(c.status) << err;
-        h.key(keyEnter);
-        testinterface();
-        EXPECT_TRUE(h.scriptDone());
-        const std::string shown = lastscreen(" Testing Interface ");
-        EXPECT_EQ(shown.find(InterfaceLostPower) != std::string::npos, c.shown) << int(c.status) << "\n" << shown;
-        TearDown();
-    }
+INSTANTIATE_TEST_SUITE_P(
+    DownloadFaces, FailedDownloads,
+    ::testing::Values(
+        FailedDownloadCase{"third event", 5, "PUTEVENT", 2,
+                           "after 2 of 5 events; the base house code had already erased the interface's programme, "
+                           "so it holds 2 events"},
+        FailedDownloadCase{"a big house", 140, "PUTEVENT", 16,
+                           "after 16 of 128 events; the base house code had already erased the interface's "
+                           "programme, so it holds 16 events"},
+        FailedDownloadCase{"base house code", 5, "SETBASE", 0, "after 0 of 5 events"}),
+    testsupport::CaseName{});
+
+struct LostPowerCase {
+    const char* name;
+    std::uint8_t status;
+    int exit;
+    bool shown;
+};
+void PrintTo(const LostPowerCase& c, std::ostream* os) { *os << c.name; }
+
+class LostPower : public DownloadFaces, public ::testing::WithParamInterface<LostPowerCase> {};
+
+TEST_P(LostPower, LostPowerShowsInTheInterfaceTestAsInStatus) {
+    const LostPowerCase& c = GetParam();
+    sim = cp290sim::Device({.status = c.status});
+    save_house();
+    EXPECT_EQ(batch({"--status"}), c.exit) << int(c.status) << err;
+    h.key(keyEnter);
+    testinterface();
+    EXPECT_TRUE(h.scriptDone());
+    const std::string shown = lastscreen(" Testing Interface ");
+    EXPECT_EQ(shown.find(InterfaceLostPower) != std::string::npos, c.shown) << int(c.status) << "\n" << shown;
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadFaces, LostPower,
+                         ::testing::Values(LostPowerCase{"status 0 power was lost", 0x00, batchLostPower, true},
+                                           LostPowerCase{"status 1 power kept", 0x01, batchOk, false}),
+                         testsupport::CaseName{});
 
 TEST_F(DownloadFaces, AnUnreportedInstantCommandIsAWarning) {
     save_house();

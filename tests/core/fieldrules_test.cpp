@@ -10,6 +10,7 @@
 #include "core/eventtext.h"
 #include "core/fieldrules.h"
 #include "core_fixture.h"
+#include "support/case_name.h"
 #include "support/headless.h"
 #include "tui/form.h"
 #include "tui/input.h"
@@ -67,6 +68,7 @@ struct Case {
     int stay;
     void (*prepare)();
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 void sunHour() { set_field(event_table[workingSlot], eventf::hour, "+1"); }
 void groupRow() { unit_table[workingSlot][unitf::house.offset] = '*'; }
@@ -84,9 +86,9 @@ std::vector<KeyCode> choose(int item) {
 }
 const std::vector<KeyCode> escape{keyF9, keyEsc};
 
-TEST_F(FieldRules, EachFieldAsATable) {
+std::vector<Case> fieldcases() {
     using namespace eventfield;
-    const Case cases[] = {
+    return {
         // days
         {"marks in columns 1,3,5,7", 'e', days, "SMTWRFS ", "X X X X ", keyEnter, {}, "", "S T R S ", 0, nullptr},
         {"days from the list", 'e', days, "SMTWRFS ", "SMTWRFS ", keyF4, choose(8), "Select Days", " MTWRF  ", 0, nullptr},
@@ -158,37 +160,36 @@ TEST_F(FieldRules, EachFieldAsATable) {
         {"blank unit house", 'u', unitfield::house, " ", " ", keyEnter, {}, "", " ", 0, nullptr},
         {"unit house from the list", 'u', unitfield::house, "B", "B", keyF4, choose(4), "   *", "E", 0, nullptr},
     };
-    for (const Case& c : cases) {
-        SetUp();
-        // Keys a failed case left unread would be taken by the next one.
-        platform::InputEvent leftover;
-        while (h.con.nextEvent(leftover)) {
-        }
-        active_view = c.view;
-        if (c.prepare) c.prepare();
-        Form& form = c.view == 'e' ? event_form : unit_form;
-        const int w = form.widths[c.field];
-        before.fill('\0');
-        std::memcpy(before.data(), (std::string(c.previous) + std::string(40, ' ')).data(), std::size_t(w));
-        std::memcpy(form.fields[c.field], (std::string(c.typed) + std::string(40, ' ')).data(), std::size_t(w));
-        h.keys({});
-        for (KeyCode k : c.list) h.key(k);
-        lastkey = c.key;
-        wgotoxy(1, 3);
-        EXPECT_EQ(check_field(c.field, &form), c.stay) << c.name;
-        EXPECT_EQ(text(form, c.field), (std::string(c.after) + std::string(40, ' ')).substr(0, std::size_t(w)))
-            << c.name;
-        EXPECT_TRUE(h.scriptDone()) << c.name;
-        if (c.list.empty()) {
-            EXPECT_EQ(listSeen, "") << c.name;
-        } else {
-            EXPECT_NE(listSeen.find(c.listShows), std::string::npos) << c.name << "\n" << listSeen;
-        }
-        EXPECT_NE(lastkey, keyEsc) << c.name;
-        listSeen.clear();
-        TearDown();
-    }
 }
+
+class FieldCases : public FieldRules, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(FieldCases, EachFieldAsATable) {
+    const Case& c = GetParam();
+    active_view = c.view;
+    if (c.prepare) c.prepare();
+    Form& form = c.view == 'e' ? event_form : unit_form;
+    const int w = form.widths[c.field];
+    before.fill('\0');
+    std::memcpy(before.data(), (std::string(c.previous) + std::string(40, ' ')).data(), std::size_t(w));
+    std::memcpy(form.fields[c.field], (std::string(c.typed) + std::string(40, ' ')).data(), std::size_t(w));
+    h.keys({});
+    for (KeyCode k : c.list) h.key(k);
+    lastkey = c.key;
+    wgotoxy(1, 3);
+    EXPECT_EQ(check_field(c.field, &form), c.stay) << c.name;
+    EXPECT_EQ(text(form, c.field), (std::string(c.after) + std::string(40, ' ')).substr(0, std::size_t(w)))
+        << c.name;
+    EXPECT_TRUE(h.scriptDone()) << c.name;
+    if (c.list.empty()) {
+        EXPECT_EQ(listSeen, "") << c.name;
+    } else {
+        EXPECT_NE(listSeen.find(c.listShows), std::string::npos) << c.name << "\n" << listSeen;
+    }
+    EXPECT_NE(lastkey, keyEsc) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldRules, FieldCases, ::testing::ValuesIn(fieldcases()), testsupport::CaseName{});
 
 TEST_F(FieldRules, EscLeavingTheFieldEndsTheEdit) {
     lastkey = keyEsc;

@@ -396,92 +396,123 @@ TEST_F(DownloadFlow, AFailureInsideAGroupStopsTheDownload) {
 // A fired event's report comes where the first event's acknowledgement belongs, and the
 // acknowledgement itself never does: the event was not stored, whether the failure
 // shows at the next event or at the end of the exchange.
-TEST_F(DownloadFlow, AnEventWhoseAcknowledgementNeverCameIsNotCountedAsStored) {
-    for (std::size_t rows : {1u, 2u}) {
-        SetUp();
-        // Every event's answer stops short of its status byte.
-        sim = cp290sim::Device({.faults = {.cutAfter = 6, .onlyCommand = 3}});
-        line.sim = &sim;
-        setevents(std::vector<EventRecord>(rows, eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")));
-        line.inject = testline::firedreport(0x63, 0x00, 0x40, 0x20);
-        line.injectOn = "answer cut";  // the log line of the first event's cut answer
-        line.injectTimes = 1;
-        h.keys({'y', keyEnter});
-        download();
-        ASSERT_EQ(putevents().size(), rows) << rows;  // every event was sent
-        EXPECT_TRUE(anyscreen("Transfer Error...")) << rows;
-        EXPECT_EQ(config.get(cfg::lastEventCount), 0) << rows;
-        EXPECT_EQ(config.get(lastDownloadFailed), DownloadFailedMark) << rows;
-        EXPECT_EQ(serialport.isOpen, 0) << rows;
-        TearDown();
-    }
+struct UnacknowledgedCase {
+    const char* name;
+    std::size_t rows;
+};
+void PrintTo(const UnacknowledgedCase& c, std::ostream* os) { *os << c.name; }
+
+class UnacknowledgedEvents : public DownloadFlow, public ::testing::WithParamInterface<UnacknowledgedCase> {};
+
+TEST_P(UnacknowledgedEvents, AnEventWhoseAcknowledgementNeverCameIsNotCountedAsStored) {
+    const std::size_t rows = GetParam().rows;
+    // Every event's answer stops short of its status byte.
+    sim = cp290sim::Device({.faults = {.cutAfter = 6, .onlyCommand = 3}});
+    line.sim = &sim;
+    setevents(std::vector<EventRecord>(rows, eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")));
+    line.inject = testline::firedreport(0x63, 0x00, 0x40, 0x20);
+    line.injectOn = "answer cut";  // the log line of the first event's cut answer
+    line.injectTimes = 1;
+    h.keys({'y', keyEnter});
+    download();
+    ASSERT_EQ(putevents().size(), rows) << rows;  // every event was sent
+    EXPECT_TRUE(anyscreen("Transfer Error...")) << rows;
+    EXPECT_EQ(config.get(cfg::lastEventCount), 0) << rows;
+    EXPECT_EQ(config.get(lastDownloadFailed), DownloadFailedMark) << rows;
+    EXPECT_EQ(serialport.isOpen, 0) << rows;
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadFlow, UnacknowledgedEvents,
+                         ::testing::Values(UnacknowledgedCase{"failure shows at the end", 1},
+                                           UnacknowledgedCase{"failure shows at the next event", 2}),
+                         testsupport::CaseName{});
 
 // What the download says it stored is what the memory holds: the events beyond the
 // 128th are counted but never stored.
-TEST_F(DownloadFlow, TheEventsStoredAreAtMost128) {
-    for (const int rows : {128, 129, 130}) {
-        SetUp();
-        sim = cp290sim::Device();
-        setevents(std::vector<EventRecord>(std::size_t(rows), eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")));
-        const DownloadResult r = downloadevents({});
-        EXPECT_EQ(r.counted, rows);
-        EXPECT_EQ(r.stored, 128) << rows;
-        EXPECT_EQ(putevents().size(), 128u) << rows;
-        TearDown();
-    }
+struct RowCountCase {
+    const char* name;
+    int rows;
+};
+void PrintTo(const RowCountCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredEvents : public DownloadFlow, public ::testing::WithParamInterface<RowCountCase> {};
+
+TEST_P(StoredEvents, TheEventsStoredAreAtMost128) {
+    const int rows = GetParam().rows;
+    setevents(std::vector<EventRecord>(std::size_t(rows), eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")));
+    const DownloadResult r = downloadevents({});
+    EXPECT_EQ(r.counted, rows);
+    EXPECT_EQ(r.stored, 128) << rows;
+    EXPECT_EQ(putevents().size(), 128u) << rows;
 }
 
-TEST_F(DownloadFlow, TheWarningComesOnlyBeyond128Events) {
-    struct Case {
-        int rows;
-        bool warned;
-    };
-    for (const Case c : {Case{128, false}, Case{129, true}}) {
-        SetUp();
-        sim = cp290sim::Device();
-        setevents(std::vector<EventRecord>(std::size_t(c.rows), eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")));
-        h.key('y');
-        if (c.warned) h.key(keyEnter);
-        download();
-        EXPECT_EQ(putevents().size(), 128u) << c.rows;
-        EXPECT_EQ(anyscreen("Warning...Too Many Events"), c.warned) << c.rows;
-        EXPECT_EQ(config.get(cfg::lastEventCount), 128) << c.rows;
-        EXPECT_EQ(config.get(lastDownloadFailed), ' ') << c.rows;
-        EXPECT_EQ(events_changed, 0) << c.rows;
-        EXPECT_TRUE(h.scriptDone()) << c.rows;
-        TearDown();
-    }
+INSTANTIATE_TEST_SUITE_P(DownloadFlow, StoredEvents,
+                         ::testing::Values(RowCountCase{"exactly 128 rows", 128}, RowCountCase{"129 rows", 129},
+                                           RowCountCase{"130 rows", 130}),
+                         testsupport::CaseName{});
+
+struct WarningCase {
+    const char* name;
+    int rows;
+    bool warned;
+};
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+class TooManyEventsWarning : public DownloadFlow, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(TooManyEventsWarning, TheWarningComesOnlyBeyond128Events) {
+    const WarningCase& c = GetParam();
+    setevents(std::vector<EventRecord>(std::size_t(c.rows), eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")));
+    h.key('y');
+    if (c.warned) h.key(keyEnter);
+    download();
+    EXPECT_EQ(putevents().size(), 128u) << c.rows;
+    EXPECT_EQ(anyscreen("Warning...Too Many Events"), c.warned) << c.rows;
+    EXPECT_EQ(config.get(cfg::lastEventCount), 128) << c.rows;
+    EXPECT_EQ(config.get(lastDownloadFailed), ' ') << c.rows;
+    EXPECT_EQ(events_changed, 0) << c.rows;
+    EXPECT_TRUE(h.scriptDone()) << c.rows;
 }
 
-TEST_F(DownloadFlow, ProgressIsThePerCentOfRowsDone) {
-    struct Case {
-        int rows;
-        std::vector<int> percents;
+INSTANTIATE_TEST_SUITE_P(DownloadFlow, TooManyEventsWarning,
+                         ::testing::Values(WarningCase{"exactly 128 rows", 128, false},
+                                           WarningCase{"129 rows", 129, true}),
+                         testsupport::CaseName{});
+
+struct ProgressCase {
+    const char* name;
+    int rows;
+    std::vector<int> percents;
+};
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
+
+class DownloadProgress : public DownloadFlow, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(DownloadProgress, ProgressIsThePerCentOfRowsDone) {
+    const ProgressCase& c = GetParam();
+    // A frozen row counts as a row done, though it sends nothing.
+    std::vector<EventRecord> rows(std::size_t(c.rows), eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"));
+    if (c.rows > 1) rows[1][eventf::freeze.offset] = 'Y';
+    setevents(rows);
+    std::vector<int> seen;
+    int basesent = 0;
+    DownloadHooks hooks;
+    hooks.basesent = [&] {
+        EXPECT_TRUE(seen.empty());
+        ++basesent;
     };
-    const std::vector<Case> cases = {
-        {0, {}}, {1, {100}}, {3, {33, 66, 100}}, {7, {14, 28, 42, 57, 71, 85, 100}}};
-    for (const Case& c : cases) {
-        SetUp();
-        // A frozen row counts as a row done, though it sends nothing.
-        std::vector<EventRecord> rows(std::size_t(c.rows), eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"));
-        if (c.rows > 1) rows[1][eventf::freeze.offset] = 'Y';
-        setevents(rows);
-        std::vector<int> seen;
-        int basesent = 0;
-        DownloadHooks hooks;
-        hooks.basesent = [&] {
-            EXPECT_TRUE(seen.empty());
-            ++basesent;
-        };
-        hooks.progress = [&](int p) { seen.push_back(p); };
-        downloadevents(hooks);
-        EXPECT_EQ(linkstatus, 1) << c.rows;
-        EXPECT_EQ(basesent, 1) << c.rows;
-        EXPECT_EQ(seen, c.percents) << c.rows;
-        TearDown();
-    }
+    hooks.progress = [&](int p) { seen.push_back(p); };
+    downloadevents(hooks);
+    EXPECT_EQ(linkstatus, 1) << c.rows;
+    EXPECT_EQ(basesent, 1) << c.rows;
+    EXPECT_EQ(seen, c.percents) << c.rows;
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadFlow, DownloadProgress,
+                         ::testing::Values(ProgressCase{"no rows", 0, {}}, ProgressCase{"one row", 1, {100}},
+                                           ProgressCase{"three rows", 3, {33, 66, 100}},
+                                           ProgressCase{"seven rows", 7, {14, 28, 42, 57, 71, 85, 100}}),
+                         testsupport::CaseName{});
 
 TEST_F(DownloadFlow, PastMidnightAOneShotRowGoesByTheNewDay) {
     // Set yesterday (12/10) for today, and for 12/11: only the 12/11 row is sent at 01:00.
@@ -533,25 +564,34 @@ TEST_F(DownloadFlow, AMorningReDownloadKeepsYesterdaysTomorrowRow) {
     EXPECT_EQ(resolve_oneshot(event_table[0], today_date), OneShot::today);
 }
 
-TEST_F(DownloadFlow, AReportOfAFiredEventIsPassedOver) {
+struct FiredReportCase {
+    const char* name;
+    const char* on;  // the command whose acknowledgements the report comes before
+};
+void PrintTo(const FiredReportCase& c, std::ostream* os) { *os << c.name; }
+
+class FiredReports : public DownloadFlow, public ::testing::WithParamInterface<FiredReportCase> {};
+
+TEST_P(FiredReports, AReportOfAFiredEventIsPassedOver) {
+    const char* on = GetParam().on;
     // Before every acknowledgement the interface reports an event of its own.
-    for (const char* on : {"SETBASE", "PUTEVENT"}) {
-        SetUp();
-        sim = cp290sim::Device();
-        setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"),
-                   eventrow("SMTWRFS", "08", "30", "PM", "OFF", 'B', "Y")});
-        line.inject = testline::firedreport(0x63, 0x00, 0x40, 0x20);
-        line.injectOn = on;
-        line.injectTimes = -1;
-        h.key('y');
-        download();
-        EXPECT_EQ(putevents().size(), 2u) << on;
-        EXPECT_EQ(events_changed, 0) << on;
-        EXPECT_EQ(config.get(lastDownloadFailed), ' ') << on;
-        EXPECT_EQ(screens.size(), 1u) << on;  // the question, and no error after it
-        TearDown();
-    }
+    setevents({eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y"),
+               eventrow("SMTWRFS", "08", "30", "PM", "OFF", 'B', "Y")});
+    line.inject = testline::firedreport(0x63, 0x00, 0x40, 0x20);
+    line.injectOn = on;
+    line.injectTimes = -1;
+    h.key('y');
+    download();
+    EXPECT_EQ(putevents().size(), 2u) << on;
+    EXPECT_EQ(events_changed, 0) << on;
+    EXPECT_EQ(config.get(lastDownloadFailed), ' ') << on;
+    EXPECT_EQ(screens.size(), 1u) << on;  // the question, and no error after it
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadFlow, FiredReports,
+                         ::testing::Values(FiredReportCase{"before the base acknowledgement", "SETBASE"},
+                                           FiredReportCase{"before each event acknowledgement", "PUTEVENT"}),
+                         testsupport::CaseName{});
 
 TEST_F(DownloadFlow, PastMidnightRecordsTheDayOfTheDownload) {
     const CalendarDate started = today_date;

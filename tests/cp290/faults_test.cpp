@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/config.h"
@@ -21,6 +22,7 @@
 #include "cp290/serial.h"
 #include "cp290/sim_line.h"
 #include "cp290/upload.h"
+#include "support/case_name.h"
 #include "support/headless.h"
 #include "tui/input.h"
 
@@ -68,6 +70,7 @@ struct Case {
     std::vector<std::uint8_t> noise = {};  // slipped in front of every answer
     int clockSetAgoMs = 0;  // the interface's clock read 09:59:59 this long before the command
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // The longest each command may take when every wait runs to its bound: the tail of an
 // earlier talk waited out at the open, each command's status wait and line time, the
@@ -208,8 +211,6 @@ protected:
             break;
         }
         }
-        TearDown();
-        SetUp();
     }
 
     testline::FakeLine line{h.clock};
@@ -219,9 +220,9 @@ protected:
 
 cp290sim::Options faulty(cp290sim::Faults f) { return {.faults = f}; }
 
-TEST_F(FaultFlow, EveryFaultEndsInTheMessageOrInTheRightResult) {
+std::vector<Case> faultcases() {
     constexpr bool F = true, K = false;  // fails, keeps working
-    const std::vector<Case> cases = {
+    return {
         {"silent", faulty({.silent = true}), {F, F, F, F}, true},
         {"no answer at all", faulty({.cutAfter = 0}), {F, F, F, F}, true},
         {"answers cut inside the 0xFF run", faulty({.cutAfter = 4}), {F, F, F, F}, true},
@@ -248,8 +249,26 @@ TEST_F(FaultFlow, EveryFaultEndsInTheMessageOrInTheRightResult) {
         // answer: it is set aside, and the answer stands.
         {"events fire every six seconds", {.fire = true, .clockRate = 10}, {K, K, K, K}},
     };
-    for (const Case& c : cases)
-        for (Op op : {ToDownload, ToUpload, ToTest, ToInstant}) check(c, op);
 }
+
+// Each fault against each command, in a fresh fixture: "silent" on the download runs as
+// SilentDuringDownload.
+using FaultAndOp = std::tuple<Case, Op>;
+
+class FaultCases : public FaultFlow, public ::testing::WithParamInterface<FaultAndOp> {};
+
+std::string faultandopname(const ::testing::TestParamInfo<FaultAndOp>& info) {
+    const auto& [c, op] = info.param;
+    return testsupport::case_name(std::string(c.name) + " during " + OpNames[op]);
+}
+
+TEST_P(FaultCases, EveryFaultEndsInTheMessageOrInTheRightResult) {
+    check(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultFlow, FaultCases,
+                         ::testing::Combine(::testing::ValuesIn(faultcases()),
+                                            ::testing::Values(ToDownload, ToUpload, ToTest, ToInstant)),
+                         faultandopname);
 
 }  // namespace
