@@ -34,7 +34,8 @@ struct Session {
 
 std::array<char, 20 * 30> records() {
     std::array<char, 20 * 30> r{};
-    for (int i = 0; i < 20; ++i) std::snprintf(&r[std::size_t(i * 30)], 31, "%-30s", ("Record number " + std::to_string(i + 1)).c_str());
+    for (int i = 0; i < 20; ++i)
+        std::snprintf(&r[std::size_t(i * 30)], 31, "%-30s", ("Record number " + std::to_string(i + 1)).c_str());
     return r;
 }
 

@@ -100,20 +100,20 @@ double cpu_ns(pid_t pid) {
 
 const char* syscall_name(long nr) {
     switch (nr) {
-        case SYS_poll: return "poll";
-        case SYS_ppoll: return "ppoll";
-        case SYS_read: return "read";
-        case SYS_write: return "write";
-        case SYS_ioctl: return "ioctl";
-        case SYS_nanosleep: return "nanosleep";
-        case SYS_clock_nanosleep: return "clock_nanosleep";
-        case SYS_rt_sigaction: return "rt_sigaction";
-        case SYS_rt_sigprocmask: return "rt_sigprocmask";
-        case SYS_select: return "select";
-        case SYS_pselect6: return "pselect6";
-        case SYS_newfstatat: return "newfstatat";
-        case SYS_openat: return "openat";
-        default: return nullptr;
+    case SYS_poll: return "poll";
+    case SYS_ppoll: return "ppoll";
+    case SYS_read: return "read";
+    case SYS_write: return "write";
+    case SYS_ioctl: return "ioctl";
+    case SYS_nanosleep: return "nanosleep";
+    case SYS_clock_nanosleep: return "clock_nanosleep";
+    case SYS_rt_sigaction: return "rt_sigaction";
+    case SYS_rt_sigprocmask: return "rt_sigprocmask";
+    case SYS_select: return "select";
+    case SYS_pselect6: return "pselect6";
+    case SYS_newfstatat: return "newfstatat";
+    case SYS_openat: return "openat";
+    default: return nullptr;
     }
 }
 
@@ -129,7 +129,7 @@ std::map<std::string, long> count_syscalls(pid_t pid, int seconds, platform::Pse
     int st = 0;
     waitpid(pid, &st, 0);
 
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_alarm;  // no SA_RESTART: the alarm ends the waitpid below
     sigaction(SIGALRM, &sa, nullptr);
     windowOver = 0;

@@ -49,7 +49,7 @@ struct Counts {
 Counts counts;
 
 class PacedLine : public platform::SerialDevice {
-public:
+  public:
     explicit PacedLine(std::unique_ptr<platform::SerialDevice> inner) : inner_(std::move(inner)) {}
 
     int read_some(std::uint8_t* buf, int size) override {
@@ -94,7 +94,7 @@ public:
     int modem_lines() override { return inner_->modem_lines(); }
     bool gone() const override { return inner_->gone(); }
 
-private:
+  private:
     struct Byte {
         std::uint8_t b;
         double due;

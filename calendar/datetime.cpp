@@ -39,9 +39,7 @@ void puttwo(char* at, int value) {
 
 }  // namespace
 
-int isleapyear(int fullYear) {
-    return ((fullYear % 4 == 0 && fullYear % 100 != 0) || fullYear % 400 == 0) ? 1 : 0;
-}
+int isleapyear(int fullYear) { return ((fullYear % 4 == 0 && fullYear % 100 != 0) || fullYear % 400 == 0) ? 1 : 0; }
 
 int fullyear(const CalendarDate& date) { return date.century * 100 + date.year; }
 
@@ -100,10 +98,8 @@ CalendarDate yeardaydate(std::int16_t fullYear, std::int16_t n) {
 void nextday(CalendarDate& date) {
     int y = fullyear(date);
     int n = dayofyear(date) + 1;
-    if (n <= 366 && (isleapyear(y) || n - 1 != 365))
-        date = yeardaydate(std::int16_t(y), std::int16_t(n));
-    else
-        date = yeardaydate(std::int16_t(y + 1), 1);
+    if (n <= 366 && (isleapyear(y) || n - 1 != 365)) date = yeardaydate(std::int16_t(y), std::int16_t(n));
+    else date = yeardaydate(std::int16_t(y + 1), 1);
 }
 
 void prevday(CalendarDate& date) {
@@ -156,9 +152,21 @@ std::string_view datetext(const CalendarDate& date) {
     buf.fill(DateSeparator);
     int first, second, third;
     switch (DateOrder) {
-        case 'M': first = date.month; second = date.day; third = date.year; break;
-        case 'D': first = date.day; second = date.month; third = date.year; break;
-        default: first = date.year; second = date.month; third = date.day; break;
+    case 'M':
+        first = date.month;
+        second = date.day;
+        third = date.year;
+        break;
+    case 'D':
+        first = date.day;
+        second = date.month;
+        third = date.year;
+        break;
+    default:
+        first = date.year;
+        second = date.month;
+        third = date.day;
+        break;
     }
     putfield(&buf[0], first);
     putfield(&buf[3], second);

@@ -42,14 +42,14 @@ inline constexpr std::array<std::int16_t, 14> DaysBeforeMonth = {0,   0,   31,  
 extern char DateOrder;      // initially 'M'
 extern char DateSeparator;  // initially '/'
 
-int isleapyear(int fullYear);             // 1 for a leap year, else 0
-int fullyear(const CalendarDate& date);   // century * 100 + year
+int isleapyear(int fullYear);            // 1 for a leap year, else 0
+int fullyear(const CalendarDate& date);  // century * 100 + year
 
-CalendarDate today();   // the system date
-ClockTime timenow();    // the system time, hundredths dropped
+CalendarDate today();  // the system date
+ClockTime timenow();   // the system time, hundredths dropped
 
-int dayofweek(const CalendarDate& date);  // 0 = Sunday .. 6 = Saturday
-int dayofyear(const CalendarDate& date);  // 1..366
+int dayofweek(const CalendarDate& date);                          // 0 = Sunday .. 6 = Saturday
+int dayofyear(const CalendarDate& date);                          // 1..366
 CalendarDate yeardaydate(std::int16_t fullYear, std::int16_t n);  // n = 0 gives month and day 0
 void nextday(CalendarDate& date);
 void prevday(CalendarDate& date);

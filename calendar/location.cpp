@@ -12,10 +12,17 @@
 #include "tui/window.h"
 
 const std::array<LocationFieldSpec, LocationFieldCount> LocationFields = {{
-    {29, 3, 2, 0x0318}, {36, 3, 2, 0x0508}, {45, 3, 1, 0x0610},
-    {28, 4, 3, 0x0418}, {36, 4, 2, 0x0508}, {45, 4, 1, 0x0710},
-    {37, 5, 3, 0x0818}, {45, 5, 2, 0x0508},
-    {37, 6, 3, 0x0918}, {37, 7, 3, 0x0918}, {37, 8, 3, 0x0918},
+    {29, 3, 2, 0x0318},
+    {36, 3, 2, 0x0508},
+    {45, 3, 1, 0x0610},
+    {28, 4, 3, 0x0418},
+    {36, 4, 2, 0x0508},
+    {45, 4, 1, 0x0710},
+    {37, 5, 3, 0x0818},
+    {45, 5, 2, 0x0508},
+    {37, 6, 3, 0x0918},
+    {37, 7, 3, 0x0918},
+    {37, 8, 3, 0x0918},
 }};
 
 namespace {
@@ -188,8 +195,8 @@ void locationsetup() {
     }
     fill_fields(config.location());
     fieldAttr = Palette[roleBoxField];
-    Form fields{LocationFieldCount, fieldPtrs, fieldColumns, fieldRows, fieldWidths, fieldWords, &fieldAttr,
-                refuse_invalid, 0};
+    Form fields{LocationFieldCount, fieldPtrs,  fieldColumns,   fieldRows, fieldWidths,
+                fieldWords,         &fieldAttr, refuse_invalid, 0};
     Form sun{SunFieldCount, sunPtrs, sunColumns, sunRows, sunWidths, sunWords, &fieldAttr, nullptr, 0};
     buttonColumns[0] = buttonColumns[1] = 0;
     buttonRows[0] = buttonRows[1] = 16;

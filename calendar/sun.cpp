@@ -55,9 +55,7 @@ float normalise(float x) {
     return x;
 }
 
-std::int16_t readle(const std::uint8_t* p) {
-    return std::int16_t(std::uint16_t(p[0] | (p[1] << 8)));
-}
+std::int16_t readle(const std::uint8_t* p) { return std::int16_t(std::uint16_t(p[0] | (p[1] << 8))); }
 
 void writele(std::uint8_t* p, std::int16_t v) {
     p[0] = std::uint8_t(std::uint16_t(v) & 0xFF);
@@ -110,24 +108,20 @@ std::array<std::int32_t, SunEventCount> sunevents(const CalendarDate& date, std:
         const float base = rising ? RisingBase : float(ext(RisingBase) * SettingFactor);
         const float t = float(ext(n) + (ext(base) + lambda) / TwoPi);
         const float m = float(ext(t) * AnomalyRate - AnomalyOffset);
-        float l = float(ext(m) + CentreTerm1 * std::sin(ext(m)) + CentreTerm2 * std::sin(Two * ext(m)) +
-                        Perihelion);
+        float l = float(ext(m) + CentreTerm1 * std::sin(ext(m)) + CentreTerm2 * std::sin(Two * ext(m)) + Perihelion);
         l = normalise(l);
         ext whole;
         if (std::modf(ext(l) * Two / Pi, &whole) == 0) l = float(ext(l) + Nudge);
         ext q = 0;
-        if (ext(l) > ThreeHalfPi)
-            q = TwoPi;
-        else if (ext(l) > HalfPi)
-            q = Pi;
+        if (ext(l) > ThreeHalfPi) q = TwoPi;
+        else if (ext(l) > HalfPi) q = Pi;
         const float ra = float(std::atan(RaFactor * std::tan(ext(l))) + q);
         const float sindecl = float(DeclFactor * std::sin(ext(l)));
         const float decl = float(std::atan(ext(sindecl) / std::sqrt(1 - ext(sindecl) * sindecl)));
 
         for (int k = 0; k < 4; ++k) {
             const int i = pass * 4 + k;
-            const float cosh =
-                float((ext(SunZenithCos[i]) - ext(sindecl) * sinphi) / (std::cos(ext(decl)) * cosphi));
+            const float cosh = float((ext(SunZenithCos[i]) - ext(sindecl) * sinphi) / (std::cos(ext(decl)) * cosphi));
             if (std::fabs(cosh) > 1.0f) {
                 result[i] = -1;
                 continue;
@@ -135,8 +129,7 @@ std::array<std::int32_t, SunEventCount> sunevents(const CalendarDate& date, std:
             // At |cos H| = 1 the hour angle is 0 or pi; the arctangent form has no
             // value there.
             const ext root = std::sqrt(1 - ext(cosh) * cosh);
-            float h = root == 0 ? (cosh > 0 ? 0.0f : float(Pi))
-                                : float(HalfPi - std::atan(ext(cosh) / root));
+            float h = root == 0 ? (cosh > 0 ? 0.0f : float(Pi)) : float(HalfPi - std::atan(ext(cosh) / root));
             if (rising) h = float(TwoPi - ext(h));
             const float tm = float(ext(h) + ra - ext(t) * Two * Pi / DaysPerYear - TimeOffset);
             const float u = float(ext(lambda) + tm);
@@ -155,9 +148,7 @@ CalendarDate sundate(const CalendarDate& day, std::int16_t advanceDays) {
     return d;
 }
 
-std::string_view timekindof(const CalendarDate& date) {
-    return isdst(date) ? "Daylight Time" : "Standard Time";
-}
+std::string_view timekindof(const CalendarDate& date) { return isdst(date) ? "Daylight Time" : "Standard Time"; }
 
 CalendarDate suntimes(const LocationData& location) {
     const CalendarDate now = today();

@@ -14,18 +14,18 @@
 // The location settings. In the configuration record they are 13 packed
 // little-endian bytes (getlocation / putlocation convert).
 struct LocationData {
-    std::int16_t latitude = 2100;    // minutes of arc, North positive
-    std::int16_t longitude = 5100;   // minutes of arc, West positive
-    std::int16_t gmtOffset = -360;   // minutes, local standard time = UTC + offset
-    std::int16_t riseAdjust = 0;     // minutes added to the four rising events
-    std::int16_t setAdjust = 0;      // minutes added to the four setting events
-    std::int16_t advanceDays = 0;    // SunDate = today + this
-    char dstFlag = 'N';              // Time Set's answer, kept; the sun times go by the zone
+    std::int16_t latitude = 2100;   // minutes of arc, North positive
+    std::int16_t longitude = 5100;  // minutes of arc, West positive
+    std::int16_t gmtOffset = -360;  // minutes, local standard time = UTC + offset
+    std::int16_t riseAdjust = 0;    // minutes added to the four rising events
+    std::int16_t setAdjust = 0;     // minutes added to the four setting events
+    std::int16_t advanceDays = 0;   // SunDate = today + this
+    char dstFlag = 'N';             // Time Set's answer, kept; the sun times go by the zone
     friend bool operator==(const LocationData&, const LocationData&) = default;
 };
 
 inline constexpr std::size_t LocationDataSize = 13;
-LocationData getlocation(const std::uint8_t* bytes);           // reads 13 bytes
+LocationData getlocation(const std::uint8_t* bytes);                  // reads 13 bytes
 void putlocation(const LocationData& location, std::uint8_t* bytes);  // writes 13 bytes
 
 // The eight events in the order used everywhere:
@@ -38,9 +38,8 @@ inline constexpr std::array<std::string_view, SunEventCount> SunEventNames = {
     "sunrise", "civil dawn", "nautical dawn", "astronomical dawn",
     "sunset",  "civil dusk", "nautical dusk", "astronomical dusk"};
 // Cosine of each event's zenith angle (90°50', 96°, 102°, 108°).
-inline constexpr std::array<float, SunEventCount> SunZenithCos = {
-    -0.0145439f, -0.104528f, -0.207912f, -0.309017f,
-    -0.0145439f, -0.104528f, -0.207912f, -0.309017f};
+inline constexpr std::array<float, SunEventCount> SunZenithCos = {-0.0145439f, -0.104528f, -0.207912f, -0.309017f,
+                                                                  -0.0145439f, -0.104528f, -0.207912f, -0.309017f};
 
 // Index 0..7 of a two-letter sun code ("SR" .. "AK"), or -1 when it is not one.
 int suncodeindex(std::string_view code);
@@ -52,12 +51,12 @@ std::array<std::int32_t, SunEventCount> sunevents(const CalendarDate& date, std:
                                                   std::int16_t longitude, std::int16_t offset);
 
 // Results of the last suntimes run, valid until the next.
-extern CalendarDate SunDate;                                        // today + advance days
-extern std::array<ClockTime, SunEventCount> SunTimes;               // hour -1: does not occur
-extern std::array<char, 8> SunDateText;                             // datetext(SunDate)
-extern std::array<std::array<char, 8>, SunEventCount> SunEventText; // "07:37 AM", or 8 blanks
-extern bool SunDaylight;                                            // SunTimes are daylight time
-extern std::array<char, 13> SunTimeKind;                            // "Standard Time" / "Daylight Time"
+extern CalendarDate SunDate;                                         // today + advance days
+extern std::array<ClockTime, SunEventCount> SunTimes;                // hour -1: does not occur
+extern std::array<char, 8> SunDateText;                              // datetext(SunDate)
+extern std::array<std::array<char, 8>, SunEventCount> SunEventText;  // "07:37 AM", or 8 blanks
+extern bool SunDaylight;                                             // SunTimes are daylight time
+extern std::array<char, 13> SunTimeKind;                             // "Standard Time" / "Daylight Time"
 
 inline std::string_view sundatetext() { return {SunDateText.data(), SunDateText.size()}; }
 inline std::string_view suneventtext(int i) { return {SunEventText[i].data(), SunEventText[i].size()}; }

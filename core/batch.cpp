@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <vector>
 #include <ostream>
+#include <vector>
 
 #include "calendar/datetime.h"
 #include "calendar/sun.h"
@@ -109,8 +109,8 @@ std::string_view mode_text(std::uint8_t mode) {
 std::string weekday_name(int day) { return trimmed(WeekdayNames[std::size_t(std::clamp(day, 0, 7))]); }
 
 EventSlot slotbytes(const Cp290Event& ev) {
-    return {ev.mode, ev.daybyte, std::uint8_t(ev.hour), std::uint8_t(ev.minute), ev.units1to8,
-            ev.units9to16, housecode(ev.house), std::uint8_t(((ev.level << 4) & 0xF0) + ev.function)};
+    return {ev.mode,      ev.daybyte,    std::uint8_t(ev.hour), std::uint8_t(ev.minute),
+            ev.units1to8, ev.units9to16, housecode(ev.house),   std::uint8_t(((ev.level << 4) & 0xF0) + ev.function)};
 }
 
 // The slots a download of the rows as they stand fills, in order, beyond 128 included.
@@ -196,9 +196,9 @@ int batch_download(const CommandLine& line, std::ostream& out, std::ostream& err
     if (int s = save_config_file(err); s && !status) status = s;
     if (failed) return status;
 
-    out << stem << ".TIM: " << result.stored << " events downloaded to " << device_name()
-        << " (base house " << char(config.get(cfg::baseHouse)) << ", sun times of " << sundatetext()
-        << ", daylight saving " << (SunDaylight ? 'Y' : 'N') << ")\n";
+    out << stem << ".TIM: " << result.stored << " events downloaded to " << device_name() << " (base house "
+        << char(config.get(cfg::baseHouse)) << ", sun times of " << sundatetext() << ", daylight saving "
+        << (SunDaylight ? 'Y' : 'N') << ")\n";
     if (result.toomany()) {
         err << "vantorel: " << TooManyEvents << " " << stem << ".TIM gives " << result.counted
             << " events; the interface holds 128, the rest were not sent\n";
@@ -221,8 +221,7 @@ int batch_upload(const CommandLine& line, std::ostream& out, std::ostream& err) 
     // The units of the configured timer file go with the events, as in File Upload; a
     // file that is missing or cannot be read just gives no units.
     const std::string configured = current_file_stem();
-    if (!configured.empty() && valid_timer_stem(configured) &&
-        platform::file_exists(timer_file_path(configured))) {
+    if (!configured.empty() && valid_timer_stem(configured) && platform::file_exists(timer_file_path(configured))) {
         core_showmsg = quiet_showmsg;
         const TimerLoad loaded = load_timer_file(configured);
         core_showmsg = batch_showmsg;

@@ -20,9 +20,9 @@ enum BatchStatus : int {
     batchOk = 0,
     batchInterfaceError = 1,  // cannot open, busy, no answer, transfer error, verify mismatch
     batchUsageError = 2,
-    batchFileError = 3,       // timer file missing or invalid, VNTRL.CFG damaged or unwritable
-    batchPartial = 4,         // more CP290 events than the 128 slots
-    batchLostPower = 5,       // --status: the interface lost its programme
+    batchFileError = 3,  // timer file missing or invalid, VNTRL.CFG damaged or unwritable
+    batchPartial = 4,    // more CP290 events than the 128 slots
+    batchLostPower = 5,  // --status: the interface lost its programme
 };
 
 // Runs line.batch (not none). The program directory is --dir, else the directory rule

@@ -56,10 +56,8 @@ std::optional<CalendarDate> parse_iso_date(std::string_view t) {
     const auto y = t.substr(0, 4), m = t.substr(5, 2), d = t.substr(8, 2);
     if (!all_digits(y) || !all_digits(m) || !all_digits(d)) return std::nullopt;
     const int year = to_int(y), month = to_int(m), day = to_int(d);
-    if (year < 1000 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-        return std::nullopt;
-    return CalendarDate{std::int8_t(year / 100), std::int8_t(year % 100), std::int8_t(month),
-                        std::int8_t(day)};
+    if (year < 1000 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
+    return CalendarDate{std::int8_t(year / 100), std::int8_t(year % 100), std::int8_t(month), std::int8_t(day)};
 }
 
 std::optional<UnitTarget> parse_unit_target(std::string_view t, bool wantLevel) {
@@ -84,8 +82,7 @@ std::optional<UnitTarget> parse_unit_target(std::string_view t, bool wantLevel) 
         const auto dash = item.find('-');
         const std::string_view first = item.substr(0, dash);
         const std::string_view last = dash == std::string_view::npos ? first : item.substr(dash + 1);
-        if (!all_digits(first) || !all_digits(last) || first.size() > 2 || last.size() > 2)
-            return std::nullopt;
+        if (!all_digits(first) || !all_digits(last) || first.size() > 2 || last.size() > 2) return std::nullopt;
         const int from = to_int(first), to = to_int(last);
         if (from < 1 || to > 16 || from > to) return std::nullopt;
         for (int n = from; n <= to; ++n) target.units |= std::uint16_t(1u << (n - 1));
@@ -97,9 +94,7 @@ std::optional<UnitTarget> parse_unit_target(std::string_view t, bool wantLevel) 
 
 namespace {
 
-std::string invalid_date(std::string_view text) {
-    return "invalid date '" + std::string(text) + "' (want YYYY-MM-DD)";
-}
+std::string invalid_date(std::string_view text) { return "invalid date '" + std::string(text) + "' (want YYYY-MM-DD)"; }
 
 std::string set_dir(CommandLine& line, std::string_view, std::optional<std::string_view> value) {
     line.dir = std::string(*value);
@@ -158,8 +153,7 @@ std::string set_stem(CommandLine& line, std::string_view name, std::optional<std
 std::string set_target(CommandLine& line, std::string_view, std::optional<std::string_view> value) {
     const bool dim = line.batch == BatchCommand::dim;
     const auto target = parse_unit_target(*value, dim);
-    if (!target)
-        return "invalid units '" + std::string(*value) + "' (want e.g. " + (dim ? "C2@40" : "B3,5-7") + ")";
+    if (!target) return "invalid units '" + std::string(*value) + "' (want e.g. " + (dim ? "C2@40" : "B3,5-7") + ")";
     line.target = *target;
     return {};
 }

@@ -19,28 +19,28 @@ enum class BatchCommand { none, download, upload, setClock, status, schedule, on
 
 // A house and units as given to --on, --off and --dim ("B3,5-7", "C2@40").
 struct UnitTarget {
-    char house = ' ';            // 'A'..'P'
-    std::uint16_t units = 0;     // bit n-1 for unit n
-    int percent = -1;            // --dim only: 0..100
+    char house = ' ';         // 'A'..'P'
+    std::uint16_t units = 0;  // bit n-1 for unit n
+    int percent = -1;         // --dim only: 0..100
 };
 
 struct CommandLine {
-    std::int16_t transferMode = 0;  // 1 switch N, -1 switch XX
-    int displayRequest = 8;         // 8 detect, 7 switch MM, 3 switch MC
+    std::int16_t transferMode = 0;      // 1 switch N, -1 switch XX
+    int displayRequest = 8;             // 8 detect, 7 switch MM, 3 switch MC
     std::optional<std::string> dir;     // --dir=DIR
     std::optional<std::string> device;  // --device=PATH
     bool help = false;
     bool version = false;
-    bool sun = false;                    // --sun
-    std::optional<CalendarDate> sunDate; // --sun=YYYY-MM-DD
+    bool sun = false;                     // --sun
+    std::optional<CalendarDate> sunDate;  // --sun=YYYY-MM-DD
     BatchCommand batch = BatchCommand::none;
-    std::optional<std::string> stem;          // --download=STEM, --upload=STEM
-    bool verify = false;                      // --verify (with --download)
-    bool force = false;                       // --force (with --upload)
-    std::optional<CalendarDate> scheduleDate; // --schedule=YYYY-MM-DD
-    UnitTarget target;                        // --on, --off, --dim
-    std::vector<std::string> words;           // the arguments read as switches
-    std::string error;  // set: the line is wrong; print it with the usage and exit 2
+    std::optional<std::string> stem;           // --download=STEM, --upload=STEM
+    bool verify = false;                       // --verify (with --download)
+    bool force = false;                        // --force (with --upload)
+    std::optional<CalendarDate> scheduleDate;  // --schedule=YYYY-MM-DD
+    UnitTarget target;                         // --on, --off, --dim
+    std::vector<std::string> words;            // the arguments read as switches
+    std::string error;                         // set: the line is wrong; print it with the usage and exit 2
 };
 
 // How an option takes its value.

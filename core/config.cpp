@@ -21,24 +21,42 @@ constexpr Span span(CfgPalette f) { return {f.offset, colourRoleCount}; }
 
 // Every field in record order; the check below proves they tile the 295 bytes.
 constexpr std::array layout{
-    span(cfg::version),        span(cfg::port),
-    span(cfg::baseHouse),      span(cfg::irq),
-    span(cfg::displayKind),    span(cfg::ownerTag),
-    span(cfg::fileName),       span(cfg::spare22),
-    span(cfg::printerPort),    span(cfg::lineTerminator),
-    span(cfg::setupString),    span(cfg::linesPerPage),
-    span(cfg::dateOrder),      span(cfg::dateSeparator),
-    span(cfg::zoomed),         span(cfg::activeView),
-    span(cfg::outputMethod),   span(cfg::cursorSize),
-    span(cfg::shadows),        span(cfg::palette),
-    span(cfg::altPalette),     span(cfg::latitude),
-    span(cfg::longitude),      span(cfg::gmtOffset),
-    span(cfg::sunriseAdjust),  span(cfg::sunsetAdjust),
-    span(cfg::advanceDays),    span(cfg::daylightSaving),
-    span(cfg::eventLocationColumn), span(cfg::eventDescriptionColumn),
-    span(cfg::lastDownloadDate),    span(cfg::lastSunDate),
-    span(cfg::lastDownloadFile),    span(cfg::spare276),
-    span(cfg::lastBatchMode),  span(cfg::lastEventCount),
+    span(cfg::version),
+    span(cfg::port),
+    span(cfg::baseHouse),
+    span(cfg::irq),
+    span(cfg::displayKind),
+    span(cfg::ownerTag),
+    span(cfg::fileName),
+    span(cfg::spare22),
+    span(cfg::printerPort),
+    span(cfg::lineTerminator),
+    span(cfg::setupString),
+    span(cfg::linesPerPage),
+    span(cfg::dateOrder),
+    span(cfg::dateSeparator),
+    span(cfg::zoomed),
+    span(cfg::activeView),
+    span(cfg::outputMethod),
+    span(cfg::cursorSize),
+    span(cfg::shadows),
+    span(cfg::palette),
+    span(cfg::altPalette),
+    span(cfg::latitude),
+    span(cfg::longitude),
+    span(cfg::gmtOffset),
+    span(cfg::sunriseAdjust),
+    span(cfg::sunsetAdjust),
+    span(cfg::advanceDays),
+    span(cfg::daylightSaving),
+    span(cfg::eventLocationColumn),
+    span(cfg::eventDescriptionColumn),
+    span(cfg::lastDownloadDate),
+    span(cfg::lastSunDate),
+    span(cfg::lastDownloadFile),
+    span(cfg::spare276),
+    span(cfg::lastBatchMode),
+    span(cfg::lastEventCount),
     span(cfg::spare279),
 };
 
@@ -94,13 +112,12 @@ std::string_view ConfigRecord::get(CfgText f) const {
 }
 
 void ConfigRecord::set(CfgText f, std::string_view text) {
-    for (int i = 0; i < f.width; ++i)
-        bytes[f.offset + i] = std::uint8_t(i < int(text.size()) ? text[i] : ' ');
+    for (int i = 0; i < f.width; ++i) bytes[f.offset + i] = std::uint8_t(i < int(text.size()) ? text[i] : ' ');
 }
 
 CalendarDate ConfigRecord::get(CfgDate f) const {
-    return {std::int8_t(bytes[f.offset]), std::int8_t(bytes[f.offset + 1]),
-            std::int8_t(bytes[f.offset + 2]), std::int8_t(bytes[f.offset + 3])};
+    return {std::int8_t(bytes[f.offset]), std::int8_t(bytes[f.offset + 1]), std::int8_t(bytes[f.offset + 2]),
+            std::int8_t(bytes[f.offset + 3])};
 }
 
 void ConfigRecord::set(CfgDate f, CalendarDate d) {
@@ -116,15 +133,11 @@ Palette52 ConfigRecord::get(CfgPalette f) const {
     return p;
 }
 
-void ConfigRecord::set(CfgPalette f, const Palette52& p) {
-    std::copy(p.begin(), p.end(), bytes.begin() + f.offset);
-}
+void ConfigRecord::set(CfgPalette f, const Palette52& p) { std::copy(p.begin(), p.end(), bytes.begin() + f.offset); }
 
 LocationData ConfigRecord::location() const { return getlocation(bytes.data() + cfg::latitude.offset); }
 
-void ConfigRecord::set_location(const LocationData& l) {
-    putlocation(l, bytes.data() + cfg::latitude.offset);
-}
+void ConfigRecord::set_location(const LocationData& l) { putlocation(l, bytes.data() + cfg::latitude.offset); }
 
 ConfigRecord default_config(const CalendarDate& today) {
     ConfigRecord c;
@@ -169,13 +182,13 @@ ConfigRecord default_config(const CalendarDate& today) {
 
 std::string_view config_status_text(ConfigStatus s) {
     switch (s) {
-        case ConfigStatus::openError: return "Open Error: CFG File";
-        case ConfigStatus::readError: return "Read Error: CFG File";
-        case ConfigStatus::badVersion: return "Invalid CFG file version";
-        case ConfigStatus::createError: return "CFG File Open Error";
-        case ConfigStatus::writeError: return "CFG File Write Error";
-        case ConfigStatus::ok:
-        case ConfigStatus::defaults: break;
+    case ConfigStatus::openError: return "Open Error: CFG File";
+    case ConfigStatus::readError: return "Read Error: CFG File";
+    case ConfigStatus::badVersion: return "Invalid CFG file version";
+    case ConfigStatus::createError: return "CFG File Open Error";
+    case ConfigStatus::writeError: return "CFG File Write Error";
+    case ConfigStatus::ok:
+    case ConfigStatus::defaults: break;
     }
     return {};
 }
@@ -296,8 +309,7 @@ void apply_config() {
     const std::string stem = current_file_stem();
     if (!stem.empty() && !valid_timer_stem(stem)) set_current_file_stem("");
     today_date = suntimes(config.location());
-    set_event_display_widths(config.get(cfg::eventDescriptionColumn),
-                             config.get(cfg::eventLocationColumn));
+    set_event_display_widths(config.get(cfg::eventDescriptionColumn), config.get(cfg::eventLocationColumn));
 }
 
 void store_run_state() {

@@ -19,46 +19,57 @@ inline constexpr std::string_view configFileName = "VNTRL.CFG";
 inline constexpr std::int16_t configVersion = 200;
 
 // Field kinds: the descriptor's type fixes the field's size and how it is read.
-struct CfgI16 { std::uint16_t offset; };                        // signed 16-bit, little-endian
-struct CfgByte { std::uint16_t offset; };                       // one byte (a digit, letter or binary)
-struct CfgText { std::uint16_t offset; std::uint16_t width; };  // blank-padded text
-struct CfgDate { std::uint16_t offset; };                       // CalendarDate, 4 signed bytes
-struct CfgPalette { std::uint16_t offset; };                    // 52 attribute bytes
+struct CfgI16 {
+    std::uint16_t offset;
+};  // signed 16-bit, little-endian
+struct CfgByte {
+    std::uint16_t offset;
+};  // one byte (a digit, letter or binary)
+struct CfgText {
+    std::uint16_t offset;
+    std::uint16_t width;
+};  // blank-padded text
+struct CfgDate {
+    std::uint16_t offset;
+};  // CalendarDate, 4 signed bytes
+struct CfgPalette {
+    std::uint16_t offset;
+};  // 52 attribute bytes
 
 namespace cfg {
 inline constexpr CfgI16 version{0};
-inline constexpr CfgByte port{2};              // '1'..'4'
-inline constexpr CfgByte baseHouse{3};         // 'A'..'P'
-inline constexpr CfgByte irq{4};               // 0..15, binary
-inline constexpr CfgByte displayKind{5};       // kind in effect when last loaded; 99 none yet
+inline constexpr CfgByte port{2};         // '1'..'4'
+inline constexpr CfgByte baseHouse{3};    // 'A'..'P'
+inline constexpr CfgByte irq{4};          // 0..15, binary
+inline constexpr CfgByte displayKind{5};  // kind in effect when last loaded; 99 none yet
 inline constexpr CfgText ownerTag{6, 8};
-inline constexpr CfgText fileName{14, 8};      // current timer file stem
+inline constexpr CfgText fileName{14, 8};  // current timer file stem
 inline constexpr CfgText spare22{22, 67};
 inline constexpr CfgText printerPort{89, 12};
 inline constexpr CfgText lineTerminator{101, 6};  // NUL-terminated
 inline constexpr CfgText setupString{107, 25};
-inline constexpr CfgByte linesPerPage{132};    // 0 continuous, else 10..199
-inline constexpr CfgByte dateOrder{133};       // 'M', 'D', 'Y'
+inline constexpr CfgByte linesPerPage{132};  // 0 continuous, else 10..199
+inline constexpr CfgByte dateOrder{133};     // 'M', 'D', 'Y'
 inline constexpr CfgByte dateSeparator{134};
 inline constexpr CfgI16 zoomed{135};
-inline constexpr CfgByte activeView{137};      // 'u' / 'e'
-inline constexpr CfgByte outputMethod{138};    // 0..2
-inline constexpr CfgByte cursorSize{139};      // 0 normal, 1 large
-inline constexpr CfgByte shadows{140};         // 0 off, 1 on
+inline constexpr CfgByte activeView{137};    // 'u' / 'e'
+inline constexpr CfgByte outputMethod{138};  // 0..2
+inline constexpr CfgByte cursorSize{139};    // 0 normal, 1 large
+inline constexpr CfgByte shadows{140};       // 0 off, 1 on
 inline constexpr CfgPalette palette{141};
 inline constexpr CfgPalette altPalette{193};
-inline constexpr CfgI16 latitude{245};         // minutes of arc, North positive
-inline constexpr CfgI16 longitude{247};        // minutes of arc, West positive
-inline constexpr CfgI16 gmtOffset{249};        // minutes, local = UTC + value
-inline constexpr CfgI16 sunriseAdjust{251};    // minutes
-inline constexpr CfgI16 sunsetAdjust{253};     // minutes
+inline constexpr CfgI16 latitude{245};       // minutes of arc, North positive
+inline constexpr CfgI16 longitude{247};      // minutes of arc, West positive
+inline constexpr CfgI16 gmtOffset{249};      // minutes, local = UTC + value
+inline constexpr CfgI16 sunriseAdjust{251};  // minutes
+inline constexpr CfgI16 sunsetAdjust{253};   // minutes
 inline constexpr CfgI16 advanceDays{255};
-inline constexpr CfgByte daylightSaving{257};  // 'Y' / 'N'
+inline constexpr CfgByte daylightSaving{257};          // 'Y' / 'N'
 inline constexpr CfgByte eventLocationColumn{258};     // 0..35, 0 none
 inline constexpr CfgByte eventDescriptionColumn{259};  // 0..35, 0 none
 inline constexpr CfgDate lastDownloadDate{260};
 inline constexpr CfgDate lastSunDate{264};
-inline constexpr CfgText lastDownloadFile{268, 8};     // blank = none
+inline constexpr CfgText lastDownloadFile{268, 8};  // blank = none
 inline constexpr CfgByte spare276{276};
 inline constexpr CfgByte lastBatchMode{277};   // 'Y' / 'N'
 inline constexpr CfgByte lastEventCount{278};  // binary
@@ -96,13 +107,13 @@ extern ConfigRecord config;
 ConfigRecord default_config(const CalendarDate& today);
 
 enum class ConfigStatus {
-    ok,          // read from the file
-    defaults,    // no file, or an empty one
-    openError,   // "Open Error: CFG File"
-    readError,   // "Read Error: CFG File" (shorter than 295 bytes)
-    badVersion,  // "Invalid CFG file version"
-    createError, // "CFG File Open Error"
-    writeError,  // "CFG File Write Error"
+    ok,           // read from the file
+    defaults,     // no file, or an empty one
+    openError,    // "Open Error: CFG File"
+    readError,    // "Read Error: CFG File" (shorter than 295 bytes)
+    badVersion,   // "Invalid CFG file version"
+    createError,  // "CFG File Open Error"
+    writeError,   // "CFG File Write Error"
 };
 // The fatal message of a failed status; empty for ok and defaults.
 std::string_view config_status_text(ConfigStatus s);
@@ -146,7 +157,8 @@ std::string config_path();
 // file is a fatal error (through core_fatal); the status comes back only while fatalenabled is 0, and then
 // nothing has been applied.
 ConfigStatus load_config();
-// File Exit: store VNTRL.CFG, merged with the file's own changes. A failure is fatal (status returned while fatalenabled 0).
+// File Exit: store VNTRL.CFG, merged with the file's own changes. A failure is fatal (status returned while
+// fatalenabled 0).
 ConfigStatus save_config();
 
 // Hands the record's settings to the subsystems of the model that run on them: the

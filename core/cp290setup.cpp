@@ -183,7 +183,7 @@ void testinterface() {
     wputs("Time: ", 45, 2, 0, label);
     wputs(mainclockview(), 0, 0, 0, value);
 
-    InterfaceClock interface{std::int16_t(weekday), mainclock.hour, mainclock.minute, base};
+    InterfaceClock interface { std::int16_t(weekday), mainclock.hour, mainclock.minute, base };
     if (!readinterface(interface)) {
         wfield(" " + std::string(linkerrortext("Transfer Error")) + " ", 1, 4, 0, fieldCentre, Palette[roleErrors]);
     } else {
@@ -216,8 +216,7 @@ void portsetup() {
     const int irq = pickport(IrqEntries, standard);
     if (irq < 0) return;
 
-    if (transfer_mode != 1 && (port != configuredPort || irq != configuredIrq) &&
-        !askyesno(TransferModeQuestion, 0, 0))
+    if (transfer_mode != 1 && (port != configuredPort || irq != configuredIrq) && !askyesno(TransferModeQuestion, 0, 0))
         return;
     if (irq != standard && !askyesno(NonStandardIrqQuestion, 0, 0)) return;
 

@@ -18,8 +18,7 @@
 
 namespace {
 
-const char* const buttonLabels[] = {"[Help: F1]", "[Update: F2]", "[Pick: F4]", "[Clear: Ctrl-Y]",
-                                    "[Cancel: Esc]"};
+const char* const buttonLabels[] = {"[Help: F1]", "[Update: F2]", "[Pick: F4]", "[Clear: Ctrl-Y]", "[Cancel: Esc]"};
 constexpr KeyCode buttonCodes[] = {keyF1, keyF2, keyF4, keyCtrlY, keyEsc};
 std::uint8_t buttonColumns[] = {5, 18, 33, 46, 64};
 std::uint8_t buttonRows[] = {4, 4, 4, 4, 4};
@@ -44,9 +43,8 @@ void redraw_rows(TableCursor& c, bool all = false) {
 // The keys on which the editor stores the row in hand: those that end it, and those
 // the pane takes to move its bar (a click included).
 bool leaves_row(KeyCode k) {
-    static constexpr KeyCode leaving[] = {keyEsc,      keyF2,      keyUp,       keyDown,     keyHome,
-                                          keyEnd,      keyPgUp,    keyPgDn,     keyCtrlHome, keyCtrlEnd,
-                                          keyCtrlPgUp, keyCtrlPgDn};
+    static constexpr KeyCode leaving[] = {keyEsc,  keyF2,   keyUp,       keyDown,    keyHome,     keyEnd,
+                                          keyPgUp, keyPgDn, keyCtrlHome, keyCtrlEnd, keyCtrlPgUp, keyCtrlPgDn};
     return k >= mouseRightHeld || std::find(std::begin(leaving), std::end(leaving), k) != std::end(leaving);
 }
 
@@ -109,8 +107,7 @@ void edit_rows() {
         slot = table[row];
         wnselect(c.window);
         wgotoxy(1, row - c.top + 1);
-        if (!units)
-            format_units(slot);
+        if (!units) format_units(slot);
         showform(form);
         wgotoxy(1, row - c.top + 1);
 

@@ -21,21 +21,24 @@ namespace {
 std::uint8_t formDisplay = 0;  // the bar's colour: the row being edited is the current one
 
 char* unitFields[5] = {};
-std::uint8_t unitColumns[5] = {unitcol::description, unitcol::location, unitcol::house, unitcol::unit,
-                               unitcol::groups};
-std::uint8_t unitWidths[5] = {unitf::description.width, unitf::location.width, unitf::house.width,
-                              unitf::unit.width, unitf::groups.width};
+std::uint8_t unitColumns[5] = {unitcol::description, unitcol::location, unitcol::house, unitcol::unit, unitcol::groups};
+std::uint8_t unitWidths[5] = {unitf::description.width, unitf::location.width, unitf::house.width, unitf::unit.width,
+                              unitf::groups.width};
 const std::uint16_t unitFlags[5] = {0, 0, fldUpper, fldUpper, fldUpper};
 
 char* eventFields[8] = {};
 std::uint8_t eventColumns[8] = {eventcol::days,  eventcol::hour, eventcol::minute, eventcol::meridiem,
                                 eventcol::level, eventcol::mode, eventcol::house,  eventcol::units};
 // The days field is edited together with the blank after it.
-std::uint8_t eventWidths[8] = {std::uint8_t(eventf::days.width + eventf::daysPad.width), eventf::hour.width,
-                               eventf::minute.width, eventf::meridiem.width, eventf::level.width,
-                               eventf::mode.width, eventf::house.width, std::uint8_t(unitsTextWidth)};
-const std::uint16_t eventFlags[8] = {fldUpper, fldUpper, fldNumeric, fldUpper,
-                                     fldUpper, fldUpper, fldUpper,   fldUpper};
+std::uint8_t eventWidths[8] = {std::uint8_t(eventf::days.width + eventf::daysPad.width),
+                               eventf::hour.width,
+                               eventf::minute.width,
+                               eventf::meridiem.width,
+                               eventf::level.width,
+                               eventf::mode.width,
+                               eventf::house.width,
+                               std::uint8_t(unitsTextWidth)};
+const std::uint16_t eventFlags[8] = {fldUpper, fldUpper, fldNumeric, fldUpper, fldUpper, fldUpper, fldUpper, fldUpper};
 
 // ---- the pick lists ----
 
@@ -48,11 +51,13 @@ char sunItems[] =
     "NK - Naut Dusk AD - Astro DawnAK - Astro Dusk";
 char levelItems[] = " ON  OFF 99% 93% 86% 80% 73% 67% 60% 53% 46% 40% 33% 27% 20% 13%  7%  0%";
 char houseItems[] = "   A   B   C   D   E   F   G   H   I   J   K   L   M   N   O   P   *";
-char groupItems[] = "   A   B   C   D   E   F   G   H   I   J   K   L   M"
-                    "   N   O   P   Q   R   S   T   U   V   W   X   Y   Z";
+char groupItems[] =
+    "   A   B   C   D   E   F   G   H   I   J   K   L   M"
+    "   N   O   P   Q   R   S   T   U   V   W   X   Y   Z";
 char unitNumberItems[] = "   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15  16";
-char dayItems[] = "Sunday    Monday    Tuesday   Wednesday Thursday  Friday    Saturday  "
-                  "EVERY Day WEEKDAYS  WEEKENDS  Today     Tomorrow  ";
+char dayItems[] =
+    "Sunday    Monday    Tuesday   Wednesday Thursday  Friday    Saturday  "
+    "EVERY Day WEEKDAYS  WEEKENDS  Today     Tomorrow  ";
 char modeItems[] = "Normal    Random    ";
 
 constexpr std::string_view sunCodes = "SRSSCDCKNDNKADAK";
@@ -99,9 +104,7 @@ int pick_shared(char* items, int count, int stride = 4, int width = 6) {
 }
 
 // The last n characters of a shared list's item (its value, right-aligned).
-std::string_view item_tail(const char* items, int index, int n) {
-    return {items + index * 4 + 4 - n, std::size_t(n)};
-}
+std::string_view item_tail(const char* items, int index, int n) { return {items + index * 4 + 4 - n, std::size_t(n)}; }
 
 // ---- the row in hand ----
 
@@ -405,7 +408,7 @@ void editor_forms() {
     const Field unitOrder[] = {unitf::description, unitf::location, unitf::house, unitf::unit, unitf::groups};
     for (int i = 0; i < 5; ++i) unitFields[i] = u + unitOrder[i].offset;
     char* e = event_table[workingSlot].data();
-    const std::uint8_t eventOffsets[] = {eventf::days.offset,  eventf::hour.offset,  eventf::minute.offset,
+    const std::uint8_t eventOffsets[] = {eventf::days.offset,     eventf::hour.offset,  eventf::minute.offset,
                                          eventf::meridiem.offset, eventf::level.offset, eventf::mode.offset,
                                          eventf::house.offset};
     for (int i = 0; i < 7; ++i) eventFields[i] = e + eventOffsets[i];

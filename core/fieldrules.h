@@ -21,8 +21,7 @@ namespace unitfield {
 inline constexpr int description = 0, location = 1, house = 2, unit = 3, groups = 4;
 }
 namespace eventfield {
-inline constexpr int days = 0, hour = 1, minute = 2, meridiem = 3, level = 4, mode = 5,
-                     house = 6, units = 7;
+inline constexpr int days = 0, hour = 1, minute = 2, meridiem = 3, level = 4, mode = 5, house = 6, units = 7;
 }
 
 // The form's onLeave routine: called when a field has been left (lastkey tells how)

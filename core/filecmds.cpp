@@ -41,7 +41,7 @@ std::string_view stem_of(std::string_view path) {
 // The timer file as this run last read or wrote it. Another file found there at save
 // time was put there by someone else (a second copy, a batch upload) since.
 struct KnownTimerFile {
-    std::string path;  // empty: none yet
+    std::string path;                                // empty: none yet
     std::optional<platform::FileIdentity> identity;  // nullopt: there was no file
 };
 KnownTimerFile knownFile;

@@ -10,17 +10,17 @@
 #include "calendar/datetime.h"
 #include "calendar/location.h"
 #include "core/config.h"
+#include "core/cp290setup.h"
 #include "core/editor.h"
 #include "core/fieldrules.h"
 #include "core/filecmds.h"
+#include "core/instantcmds.h"
 #include "core/mainbar.h"
 #include "core/panes.h"
 #include "core/records.h"
 #include "core/settings.h"
 #include "core/tablecmds.h"
 #include "core/tableops.h"
-#include "core/cp290setup.h"
-#include "core/instantcmds.h"
 #include "core/transfercmds.h"
 #include "dialogs/message.h"
 #include "help/help.h"
@@ -43,11 +43,10 @@ namespace {
 
 // ---- the menu tree ----
 
-const KeyCode barExcluded[] = {keyUp,    keyDown, keyHome,     keyEnd,      keyCtrlHome, keyCtrlEnd,
-                               keyPgUp,  keyPgDn, keyCtrlPgUp, keyCtrlPgDn, keyThumbDragged, 0};
+const KeyCode barExcluded[] = {keyUp,   keyDown, keyHome,     keyEnd,      keyCtrlHome,     keyCtrlEnd,
+                               keyPgUp, keyPgDn, keyCtrlPgUp, keyCtrlPgDn, keyThumbDragged, 0};
 
-const char* const barLabels[] = {"~File",   "~Window", "~Choose", "~Instant",
-                                 "~Update", "~Setup",  "~Help",   "~About"};
+const char* const barLabels[] = {"~File", "~Window", "~Choose", "~Instant", "~Update", "~Setup", "~Help", "~About"};
 const char* const fileLabels[] = {"~Load    ", "~Save   Alt-F2", "~Print   ",    "~Download",
                                   "~Upload ",  "~Info   ",       "~Exit   Alt-X"};
 const char* const printLabels[] = {" ~Print All ", " Print ~Units ", " Print ~Events"};
@@ -55,12 +54,10 @@ const char* const windowLabels[] = {"~Switch    F6", "~Zoom      F5"};
 const char* const unitChoices[] = {"~Select", "~Clear All"};
 const char* const eventChoices[] = {"~Freeze", "~Un-Freeze"};
 const char* const instantLabels[] = {"~On    ", "O~ff   ", "~Dim   "};
-const char* const updateLabels[] = {"~Insert        Alt-N", "~Copy Events",
-                                    "~Move          Alt-M", "~Delete        Alt-D",
-                                    "~Purge Old Events",    "~Edit          F10"};
-const char* const setupLabels[] = {"~Time Set ",     "~Base Set ",      "~Location Set",
-                                   "~Comm Port ",    "~Printer Setup",  "~Video Options",
-                                   "~Event Display", "~Show Setup"};
+const char* const updateLabels[] = {"~Insert        Alt-N", "~Copy Events",      "~Move          Alt-M",
+                                    "~Delete        Alt-D", "~Purge Old Events", "~Edit          F10"};
+const char* const setupLabels[] = {"~Time Set ",     "~Base Set ",     "~Location Set",  "~Comm Port ",
+                                   "~Printer Setup", "~Video Options", "~Event Display", "~Show Setup"};
 
 // The Choose pull-down swaps one pair of entries for the other with the active pane.
 static_assert(std::size(unitChoices) == std::size(eventChoices));
@@ -78,9 +75,16 @@ std::uint8_t pullRows[longestPulldown] = {0};  // shared by every pull-down, com
 template <std::size_t N>
 constexpr Menu pulldown(const char* const (&labels)[N], Menu* const (*subs)[N] = nullptr) {
     static_assert(N <= longestPulldown, "a pull-down longer than the rows it shares");
-    return Menu{.count = std::uint8_t(N), .orientation = 'v', .altMode = 'P', .mouseMode = 'Y',
-                .labels = labels, .rows = pullRows, .maskBits = 4, .submenus = subs ? *subs : nullptr,
-                .frameType = 2, .windowMode = 2};
+    return Menu{.count = std::uint8_t(N),
+                .orientation = 'v',
+                .altMode = 'P',
+                .mouseMode = 'Y',
+                .labels = labels,
+                .rows = pullRows,
+                .maskBits = 4,
+                .submenus = subs ? *subs : nullptr,
+                .frameType = 2,
+                .windowMode = 2};
 }
 
 // Entries left out at the end of a submenu array are leaves.
@@ -92,8 +96,8 @@ Menu chooseMenu = pulldown(unitChoices);
 Menu instantMenu = pulldown(instantLabels);
 Menu updateMenu = pulldown(updateLabels);
 Menu setupMenu = pulldown(setupLabels);
-Menu* const barSubs[std::size(barLabels)] = {&fileMenu,   &windowMenu, &chooseMenu,
-                                              &instantMenu, &updateMenu, &setupMenu};
+Menu* const barSubs[std::size(barLabels)] = {&fileMenu,    &windowMenu, &chooseMenu,
+                                             &instantMenu, &updateMenu, &setupMenu};
 
 char hot_letter(const char* label) {
     const char* t = label ? std::strchr(label, '~') : nullptr;
@@ -164,9 +168,8 @@ void tick_clock() {
     clockDrawn = mainclocktext;
     const platform::DateTime t = platform::now();
     // A minute that ended between the two readings is refreshed at the next call.
-    minuteEnds = t.minute != mainclock.minute || t.hour != mainclock.hour
-                     ? ms
-                     : ms + (60 - t.second) * 1000 - t.hundredths * 10;
+    minuteEnds =
+        t.minute != mainclock.minute || t.hour != mainclock.hour ? ms : ms + (60 - t.second) * 1000 - t.hundredths * 10;
     follow_the_day();
 }
 
@@ -251,8 +254,8 @@ struct HotKey {
     std::string_view code;
 };
 constexpr HotKey hotkeys[] = {
-    {keyF5, "WZ"},          {keyF6, "WS"},          {keyF10, "UE"},         {altkey('N'), "UI"},
-    {altkey('D'), "UD"},    {altkey('M'), "UM"},    {altkey('X'), "FE"},
+    {keyF5, "WZ"},       {keyF6, "WS"},       {keyF10, "UE"},      {altkey('N'), "UI"},
+    {altkey('D'), "UD"}, {altkey('M'), "UM"}, {altkey('X'), "FE"},
 };
 
 void set_code(std::string_view code) {
@@ -269,9 +272,18 @@ void put_main(std::string_view text, int x, int y, int width, ColourRole role) {
 
 }  // namespace
 
-Menu main_menu{.count = std::uint8_t(std::size(barLabels)), .orientation = 'H', .altMode = 'Y', .mouseMode = 'Y', .labels = barLabels,
-               .columns = barColumns, .excluded = barExcluded, .submenus = barSubs, .x = 3, .y = 4,
-               .right = 78, .bottom = 4};
+Menu main_menu{.count = std::uint8_t(std::size(barLabels)),
+               .orientation = 'H',
+               .altMode = 'Y',
+               .mouseMode = 'Y',
+               .labels = barLabels,
+               .columns = barColumns,
+               .excluded = barExcluded,
+               .submenus = barSubs,
+               .x = 3,
+               .y = 4,
+               .right = 78,
+               .bottom = 4};
 
 void draw_main_screen() {
     wnselect(nullptr);
@@ -299,9 +311,7 @@ void draw_title_fields() {
     put_main(WeekdayNames[std::size_t(day)], 60, 2, 9, roleFields);
 }
 
-void set_choose_entries() {
-    chooseMenu.labels = active_view == 'e' ? eventChoices : unitChoices;
-}
+void set_choose_entries() { chooseMenu.labels = active_view == 'e' ? eventChoices : unitChoices; }
 
 std::string help_topic(std::string_view code) {
     if (code.empty() || code[0] == 0) return "NDX";

@@ -15,7 +15,6 @@
 #include "tui/screen.h"
 #include "tui/window.h"
 
-
 namespace {
 
 constexpr std::uint8_t chVertical = 0xB3, chCross = 0xC5, chShade = 0xB0;
@@ -43,8 +42,7 @@ struct PaneLayout {
 };
 
 constexpr PaneLayout unitsLayout{" X10 UNITS ", 33, 32, unitsHeadingSeps, unitsHeadingSeps, unitsRowSeps};
-constexpr PaneLayout eventsLayout{" TIMER EVENTS ", 31, 31, eventsHeadingSeps, eventsRuleCrosses,
-                                  eventsRowSeps};
+constexpr PaneLayout eventsLayout{" TIMER EVENTS ", 31, 31, eventsHeadingSeps, eventsRuleCrosses, eventsRowSeps};
 
 bool units_active() { return active_view != 'e'; }
 
@@ -55,8 +53,7 @@ std::uint8_t row_attr(const PickList* list, int index, bool paneActive) {
 Window* live(Window* w) { return w && wnexists(w) ? w : nullptr; }
 
 // Blanks the row; true when the caller should go on with the record's fields.
-bool begin_row(const PickList* list, int index, int row, std::uint8_t attr,
-               std::span<const int> separators) {
+bool begin_row(const PickList* list, int index, int row, std::uint8_t attr, std::span<const int> separators) {
     wputs(std::string(rowWidth, ' '), 1, row, rowWidth, attr);
     if (index == list->count) wputs(endText, 2, row, 0, attr);
     if (index < 0 || index >= list->count || index >= maxRows) return false;
@@ -77,10 +74,8 @@ void draw_frame_rows(const PaneLayout& l, int titleRow) {
         wfield("Description", 3, headRow, 26, fieldCentre, titles);
         wfield("Location", 30, headRow, 26, fieldCentre, titles);
         wputs(" Unit   Groups   Event", 57, headRow, 0, titles);
-    }
-    else
-        wputs(std::string("  Days  |  Time  |Level| Mode |House") +
-                  "        Unit(s) or Group Code           ",
+    } else
+        wputs(std::string("  Days  |  Time  |Level| Mode |House") + "        Unit(s) or Group Code           ",
               paneColumn, headRow, 0, titles);
     for (int col : l.headingSeparators) wputc(chVertical, col, headRow, borders);
     wline(paneColumn, ruleRow, 76, lineRight, 1, borders);
@@ -97,8 +92,7 @@ void draw_pane(TableCursor& c, bool units) {
     wnselect(nullptr);
     c.height = std::uint8_t(zoomed ? zoomedPaneRows : paneRows);
     const int titleRow = units || zoomed ? paneTitleRow : eventsTitleRow;
-    if (!zoomed && active)
-        wline(paneColumn, paneDividerRow, 76, lineRight, 1, Palette[roleMainBorders]);
+    if (!zoomed && active) wline(paneColumn, paneDividerRow, 76, lineRight, 1, Palette[roleMainBorders]);
     draw_frame_rows(units ? unitsLayout : eventsLayout, titleRow);
 
     c.window = live(c.window);
@@ -122,7 +116,6 @@ void draw_pane(TableCursor& c, bool units) {
     lastkey = savedKey;
     wnselect(live(entry));
 }
-
 
 bool addressed_by(const UnitRecord& u, char h, char g, const EventRecord& e) {
     const char house = u[unitf::house.offset];
@@ -167,8 +160,7 @@ void draw_event_row(int index, int row, const char*, PickList* list) {
     wputs(time.meridiem, eventcol::meridiem, row, 2, attr);
     wputs(level_text(e), eventcol::level, row, 3, attr);
     const bool frozen = e[eventf::house.offset] != ' ' && e[eventf::freeze.offset] == 'Y';
-    wputs(frozen ? "Freeze" : field(e, eventf::mode), eventcol::mode, row, 6,
-          frozen ? Palette[roleFreezeLabel] : attr);
+    wputs(frozen ? "Freeze" : field(e, eventf::mode), eventcol::mode, row, 6, frozen ? Palette[roleFreezeLabel] : attr);
     wputs(field(e, eventf::house), eventcol::house, row, 1, attr);
     wputs(event_units_text(index), eventcol::units, row, unitsTextWidth, attr);
 }
@@ -182,8 +174,7 @@ void draw_event_mode(int index, std::uint8_t attr) {
     wnselect(w);
     const EventRecord& e = event_table[std::size_t(index)];
     const bool frozen = e[eventf::house.offset] != ' ' && e[eventf::freeze.offset] == 'Y';
-    wputs(frozen ? "Freeze" : field(e, eventf::mode), eventcol::mode, row, 6,
-          frozen ? Palette[roleFreezeLabel] : attr);
+    wputs(frozen ? "Freeze" : field(e, eventf::mode), eventcol::mode, row, 6, frozen ? Palette[roleFreezeLabel] : attr);
     wnselect(live(entry));
 }
 
@@ -207,8 +198,8 @@ void mark_event_units(int n) {
     wnselect(w);
     for (int r = 0; r < unit_cursor.height; ++r) {
         const int index = unit_cursor.top + r;
-        const bool marked = index >= 0 && index < unit_cursor.count && index < maxRows &&
-                            unit_marks[std::size_t(index)];
+        const bool marked =
+            index >= 0 && index < unit_cursor.count && index < maxRows && unit_marks[std::size_t(index)];
         wputs(marked ? markedText : "  ", unitcol::marks, r + 1, 2, row_attr(&unit_cursor, index, units_active()));
     }
     wnselect(live(entry));
@@ -218,8 +209,7 @@ bool click_in_active_pane() {
     Window* const w = live(active_cursor().window);
     if (!w) return false;
     const WindowRect in = wninterior(w);
-    return mouseColumn >= in.left && mouseColumn <= in.right && mouseRow >= in.top &&
-           mouseRow <= in.bottom;
+    return mouseColumn >= in.left && mouseColumn <= in.right && mouseRow >= in.top && mouseRow <= in.bottom;
 }
 
 KeyCode pane_key(KeyCode key) {
@@ -232,9 +222,8 @@ KeyCode pane_key(KeyCode key) {
             return keyF6;
         }
     }
-    static constexpr KeyCode taken[] = {keyUp,      keyDown,     keyHome,     keyEnd,
-                                        keyCtrlHome, keyCtrlEnd, keyPgUp,     keyPgDn,
-                                        keyCtrlPgUp, keyCtrlPgDn, keyThumbDragged, mouseLeftClick};
+    static constexpr KeyCode taken[] = {keyUp,   keyDown, keyHome,     keyEnd,      keyCtrlHome,     keyCtrlEnd,
+                                        keyPgUp, keyPgDn, keyCtrlPgUp, keyCtrlPgDn, keyThumbDragged, mouseLeftClick};
     if (std::find(std::begin(taken), std::end(taken), key) == std::end(taken)) return key;
 
     TableCursor& c = active_cursor();

@@ -13,11 +13,11 @@ struct PickList;
 using KeyCode = std::int16_t;
 
 // Screen rows of the working area the panes share.
-inline constexpr int paneTitleRow = 6;        // the units pane, or the zoomed pane
-inline constexpr int eventsTitleRow = 16;     // the events pane when both are shown
+inline constexpr int paneTitleRow = 6;     // the units pane, or the zoomed pane
+inline constexpr int eventsTitleRow = 16;  // the events pane when both are shown
 inline constexpr int paneDividerRow = 15;
 inline constexpr int paneRows = 6, zoomedPaneRows = 16;
-inline constexpr int paneColumn = 3;          // screen column of window column 1
+inline constexpr int paneColumn = 3;  // screen column of window column 1
 
 // Title, headings, rule and every visible row of a pane (nothing for the pane hidden
 // by a zoom). Installs the row routines in the cursors; opens a pane's window at its

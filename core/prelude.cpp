@@ -6,8 +6,7 @@
 #include "platform/datadir.h"
 #include "platform/files.h"
 
-ProgramDirOutcome choose_program_dir(const std::optional<std::string>& dir, std::string_view argv0,
-                                    std::ostream& err) {
+ProgramDirOutcome choose_program_dir(const std::optional<std::string>& dir, std::string_view argv0, std::ostream& err) {
     if (dir) {
         if (!platform::is_directory(*dir)) {
             err << "vantorel: '" << *dir << "' is not a directory\n" << usage_line() << '\n';

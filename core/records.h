@@ -49,27 +49,26 @@ inline constexpr Field lineEndLf{64, 1};
 
 namespace eventf {
 inline constexpr Field kind{0, 1};
-inline constexpr Field days{1, 7};      // "SMTWRFS" weekly, or date text + "  "/"++"
+inline constexpr Field days{1, 7};  // "SMTWRFS" weekly, or date text + "  "/"++"
 inline constexpr Field daysPad{8, 1};
-inline constexpr Field hour{9, 2};      // "01".."12", or sign and digit for sun-relative
+inline constexpr Field hour{9, 2};  // "01".."12", or sign and digit for sun-relative
 inline constexpr Field minute{11, 2};
-inline constexpr Field meridiem{13, 2}; // "AM"/"PM" or a sun code
+inline constexpr Field meridiem{13, 2};  // "AM"/"PM" or a sun code
 inline constexpr Field spare15{15, 1};
-inline constexpr Field level{16, 3};    // "ON ", "OFF", " 7%".."99%", "100"
+inline constexpr Field level{16, 3};  // "ON ", "OFF", " 7%".."99%", "100"
 inline constexpr Field spare19{19, 2};
-inline constexpr Field mode{21, 6};     // "Normal" / "Random"
-inline constexpr Field house{27, 1};    // 'A'..'P', '*' group event, ' ' empty
+inline constexpr Field mode{21, 6};   // "Normal" / "Random"
+inline constexpr Field house{27, 1};  // 'A'..'P', '*' group event, ' ' empty
 inline constexpr Field spare28{28, 3};
-inline constexpr Field units{31, 16};   // 'Y' per addressed unit; group: letter at 32
+inline constexpr Field units{31, 16};  // 'Y' per addressed unit; group: letter at 32
 inline constexpr Field spare47{47, 13};
-inline constexpr Field freeze{60, 1};   // 'Y' frozen
+inline constexpr Field freeze{60, 1};  // 'Y' frozen
 inline constexpr Field tag{61, 2};
 inline constexpr Field lineEnd{63, 2};
-inline constexpr std::array all{kind,   days,  daysPad, hour,    minute,  meridiem,
-                                spare15, level, spare19, mode,    house,   spare28,
-                                units,   spare47, freeze, tag,    lineEnd};
+inline constexpr std::array all{kind, days,  daysPad, hour,  minute,  meridiem, spare15, level,  spare19,
+                                mode, house, spare28, units, spare47, freeze,   tag,     lineEnd};
 // Parts of the fields above that code reads on their own.
-inline constexpr Field dateMonth{1, 2};      // a one-shot row's "mm/dd++"
+inline constexpr Field dateMonth{1, 2};  // a one-shot row's "mm/dd++"
 inline constexpr Field dateSeparator{3, 1};
 inline constexpr Field dateDay{4, 2};
 inline constexpr Field dateNext{6, 2};       // "++" Tomorrow, blanks Today
@@ -117,13 +116,13 @@ extern EventUnitLink event_unit_link;
 // Application state.
 extern std::int16_t file_changed;
 extern std::int16_t events_changed;
-extern char active_view;             // 'u' or 'e'
+extern char active_view;  // 'u' or 'e'
 extern std::int16_t zoomed;
-extern std::int16_t redraw;          // 0 nothing, 1 rebuild panes, 9 rebuild the screen
-extern std::int16_t transfer_mode;   // 0 full, 1 non-transfer (N), -1 test (XX)
+extern std::int16_t redraw;         // 0 nothing, 1 rebuild panes, 9 rebuild the screen
+extern std::int16_t transfer_mode;  // 0 full, 1 non-transfer (N), -1 test (XX)
 extern CalendarDate today_date;
 extern std::array<char, 8> today_text;
-extern std::int16_t today_weekday;   // 0 = Sunday
+extern std::int16_t today_weekday;  // 0 = Sunday
 
 // today_date, today_text and today_weekday together from the program's clock. Anything
 // that judges one-shot events by the day (the title clock at midnight, download,

@@ -9,6 +9,7 @@
 
 #include "calendar/sun.h"
 #include "core/config.h"
+#include "core/cp290setup.h"
 #include "core/filecmds.h"
 #include "core/mainbar.h"
 #include "core/mainscreen.h"
@@ -16,7 +17,6 @@
 #include "core/panes.h"
 #include "core/prelude.h"
 #include "core/records.h"
-#include "core/cp290setup.h"
 #include "core/timerfile.h"
 #include "core/transfercmds.h"
 #include "cp290/link.h"
@@ -239,8 +239,7 @@ std::string keep_before_ending(const std::string& why) {
         const int err = save_recovery_file(current_file_stem());
         if (err == 0)
             said += why + "the unsaved changes were written to " + path + " and will be offered at the next start\n";
-        else
-            said += why + "the unsaved changes could not be written to " + path + ": " + std::strerror(err) + "\n";
+        else said += why + "the unsaved changes could not be written to " + path + ": " + std::strerror(err) + "\n";
     }
     return said;
 }
@@ -265,13 +264,11 @@ int run_full_screen() {
 }
 
 std::string sun_report() {
-    std::string out = "Sun times for " + std::string(sundatetext()) + " (" +
-                      std::string(suntimekind()) + ")\n";
+    std::string out = "Sun times for " + std::string(sundatetext()) + " (" + std::string(suntimekind()) + ")\n";
     for (int i = 0; i < SunEventCount; ++i) {
         char line[64];
         const std::string_view code = SunCodes.substr(std::size_t(i) * 3, 2);
-        const std::string time =
-            SunTimes[i].hour == -1 ? std::string("none") : std::string(suneventtext(i));
+        const std::string time = SunTimes[i].hour == -1 ? std::string("none") : std::string(suneventtext(i));
         std::snprintf(line, sizeof line, "%.*s %-17.*s %s\n", int(code.size()), code.data(),
                       int(SunEventNames[i].size()), SunEventNames[i].data(), time.c_str());
         out += line;
@@ -316,8 +313,7 @@ int vantorel_main(int argc, const char* const* argv, std::ostream& out, std::ost
 
     // Caught at the open as well; said here, before the screen is taken, in words.
     if (line.device && platform::is_own_terminal(*line.device)) {
-        err << "vantorel: " << *line.device << ": " << platform::serial_error_text(platform::serialOwnTerminal)
-            << '\n';
+        err << "vantorel: " << *line.device << ": " << platform::serial_error_text(platform::serialOwnTerminal) << '\n';
         return 2;
     }
     if (!platform::terminalstart()) {

@@ -11,7 +11,6 @@ bool units_view() { return active_view != 'e'; }
 
 int row_count(const TableCursor& c) { return std::clamp<int>(c.count, 0, maxRows); }
 
-
 void table_changed() {
     relink_events();
     file_changed = 1;

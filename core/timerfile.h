@@ -25,7 +25,7 @@ std::string timer_file_path(std::string_view stem);
 bool timer_file_refused(std::string_view stem);
 
 enum class TimerLoad {
-    empty,      // missing or empty file: empty tables, nothing said
+    empty,  // missing or empty file: empty tables, nothing said
     loaded,
     converted,  // loaded, with version-1 events converted
     openError,  // "File Open Error"

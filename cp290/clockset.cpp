@@ -44,8 +44,14 @@ std::array<char, 8> clock12(int hour, int minute) {
     else if (h > 12) h -= 12;
     h = std::clamp(h, 0, 99);
     minute = std::clamp(minute, 0, 99);
-    return {char('0' + h / 10), char('0' + h % 10), ':', char('0' + minute / 10), char('0' + minute % 10),
-            ' ', pm ? 'P' : 'A', 'M'};
+    return {char('0' + h / 10),
+            char('0' + h % 10),
+            ':',
+            char('0' + minute / 10),
+            char('0' + minute % 10),
+            ' ',
+            pm ? 'P' : 'A',
+            'M'};
 }
 
 void applyclock(char daylightSaving, int hour, int minute) {

@@ -15,9 +15,8 @@
 
 // Weekday names as the main screen shows them (9 characters), and "EVERY Day" for a
 // CP290 day byte that is not exactly one day (index 7).
-inline constexpr std::array<std::string_view, 8> WeekdayNames = {
-    "Sunday   ", "Monday   ", "Tuesday  ", "Wednesday", "Thursday ", "Friday   ", "Saturday ",
-    "EVERY Day"};
+inline constexpr std::array<std::string_view, 8> WeekdayNames = {"Sunday   ", "Monday   ", "Tuesday  ", "Wednesday",
+                                                                 "Thursday ", "Friday   ", "Saturday ", "EVERY Day"};
 
 // A typed "HH:MM AM" text: hour 1..12, ':', minute 0..59, blank, A or P, M (either
 // case). On success the 24-hour time; false leaves hour and minute alone.

@@ -167,8 +167,8 @@ DownloadResult downloadevents(const DownloadHooks& hooks) {
             const Cp290Events produced = convertevent(event_table[std::size_t(i)]);
             for (int k = 0; k < produced.count && linkstatus >= 0; ++k) {
                 const Cp290Event& ev = produced.items[std::size_t(k)];
-                cpputevent(std::int16_t(slot), ev.daybyte, ev.hour, ev.minute, ev.function, ev.level,
-                           ev.mode, ev.house, ev.units9to16, ev.units1to8);
+                cpputevent(std::int16_t(slot), ev.daybyte, ev.hour, ev.minute, ev.function, ev.level, ev.mode, ev.house,
+                           ev.units9to16, ev.units1to8);
                 if (linkstatus >= 0 && slot < 128) ++result.stored;
                 ++slot;
             }
@@ -215,8 +215,7 @@ std::string skipreason(const EventRecord& e) {
     if (sign == '+' || sign == '-') {
         const int code = suncodeindex(field(e, eventf::meridiem));
         if (code < 0) return "unknown sun code";
-        if (SunTimes[std::size_t(code)].hour < 0)
-            return "sun event does not occur on " + std::string(sundatetext());
+        if (SunTimes[std::size_t(code)].hour < 0) return "sun event does not occur on " + std::string(sundatetext());
     }
     const char house = field(e, eventf::house)[0];
     Cp290Event probe;

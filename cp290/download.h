@@ -23,13 +23,13 @@
 
 // One event as cpputevent sends it.
 struct Cp290Event {
-    std::uint8_t mode = 0;       // 8 normal, 9 random, 4 today only, 2 tomorrow only
-    std::uint8_t daybyte = 0;    // DayBit OR-ed; 0 for dated events
-    std::int8_t hour = 0;        // 0..23
-    std::int8_t minute = 0;      // 0..59
-    std::uint8_t function = 0;   // 2 ON, 3 OFF, 5 DIM
-    std::uint8_t level = 0;      // level code 0 (brightest) .. 15 (dimmest)
-    char house = ' ';            // 'A'..'P'
+    std::uint8_t mode = 0;      // 8 normal, 9 random, 4 today only, 2 tomorrow only
+    std::uint8_t daybyte = 0;   // DayBit OR-ed; 0 for dated events
+    std::int8_t hour = 0;       // 0..23
+    std::int8_t minute = 0;     // 0..59
+    std::uint8_t function = 0;  // 2 ON, 3 OFF, 5 DIM
+    std::uint8_t level = 0;     // level code 0 (brightest) .. 15 (dimmest)
+    char house = ' ';           // 'A'..'P'
     std::uint8_t units9to16 = 0;
     std::uint8_t units1to8 = 0;
     friend bool operator==(const Cp290Event&, const Cp290Event&) = default;
@@ -58,8 +58,8 @@ inline constexpr std::uint8_t DownloadFailedMark = 'F';
 
 // What the steps tell the screen around them, as it happens.
 struct DownloadHooks {
-    std::function<void()> basesent;         // after the base house code (the title clock)
-    std::function<void(int)> progress;      // per cent of the event rows done
+    std::function<void()> basesent;     // after the base house code (the title clock)
+    std::function<void(int)> progress;  // per cent of the event rows done
 };
 
 struct DownloadResult {

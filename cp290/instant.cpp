@@ -28,16 +28,14 @@ bool dimlevel(std::string_view text, std::uint8_t& levelCode) {
 namespace {
 
 // Whether a report tells of the command just sent.
-bool reportof(std::uint8_t function, char house, const HouseUnits& units, std::uint8_t gotFunction,
-              char gotHouse, std::uint8_t got9to16, std::uint8_t got1to8) {
-    return gotFunction == function && gotHouse == house && got9to16 == units.units9to16 &&
-           got1to8 == units.units1to8;
+bool reportof(std::uint8_t function, char house, const HouseUnits& units, std::uint8_t gotFunction, char gotHouse,
+              std::uint8_t got9to16, std::uint8_t got1to8) {
+    return gotFunction == function && gotHouse == house && got9to16 == units.units9to16 && got1to8 == units.units1to8;
 }
 
 }  // namespace
 
-bool sendinstant(std::uint8_t function, std::uint8_t level, char house, const HouseUnits& units,
-                 bool* reported) {
+bool sendinstant(std::uint8_t function, std::uint8_t level, char house, const HouseUnits& units, bool* reported) {
     if (reported) *reported = false;
     if (linktestpause()) return true;
     linkexchange([&] {

@@ -219,13 +219,13 @@ struct Reading {
 struct AnswerRead {
     const std::vector<std::uint8_t>& bytes;
     Shape shape;
-    int found = 0;         // different readings found, 0..2
-    long complete = 0;     // complete readings found, the same or not
-    bool hungry = false;   // some way needs bytes that have not come yet
-    bool started = false;  // ...after a status taken for the answer's own
+    int found = 0;              // different readings found, 0..2
+    long complete = 0;          // complete readings found, the same or not
+    bool hungry = false;        // some way needs bytes that have not come yet
+    bool started = false;       // ...after a status taken for the answer's own
     bool answerHungry = false;  // ...in the middle of the answer, not of a report
     bool overrun = false;
-    Reading first;         // the reading found first
+    Reading first;  // the reading found first
     Reading work;
     std::unordered_set<std::uint64_t> dead;  // states from which no way led to an answer
     // States from which some way did, with what the reading held on arriving there:
@@ -347,8 +347,8 @@ void walk(AnswerRead& r, std::size_t pos, Phase phase, int unit, std::uint8_t su
         }
         return;
     }
-    const std::uint64_t key = (std::uint64_t(pos) << 32) | (std::uint64_t(run) << 24) |
-                              (std::uint64_t(phase) << 16) | (std::uint64_t(unit) << 8) | sum;
+    const std::uint64_t key = (std::uint64_t(pos) << 32) | (std::uint64_t(run) << 24) | (std::uint64_t(phase) << 16) |
+                              (std::uint64_t(unit) << 8) | sum;
     if (r.dead.count(key)) return;
     if (const auto g = r.good.find(key); g != r.good.end()) {
         if (g->second != prefixof(r, phase, unit)) r.found = 2;
@@ -570,8 +570,7 @@ void cpsetbase(char house) {
     cpwaitack();
 }
 
-void cpdirect(std::uint8_t function, std::uint8_t level, char house, std::uint8_t units9to16,
-              std::uint8_t units1to8) {
+void cpdirect(std::uint8_t function, std::uint8_t level, char house, std::uint8_t units9to16, std::uint8_t units1to8) {
     cpcommand(0x01);
     std::uint8_t fn = function;
     if (function == FunctionDim) fn = std::uint8_t(fn + ((level << 4) & 0xF0));
@@ -596,9 +595,8 @@ void cpsetclock(std::int16_t day, std::int16_t hour, std::int16_t minute) {
     cpwaitack();
 }
 
-void cpputevent(std::int16_t slot, std::uint8_t daybyte, std::int16_t hour, std::int16_t minute,
-                std::uint8_t function, std::uint8_t level, std::uint8_t mode, char house,
-                std::uint8_t units9to16, std::uint8_t units1to8) {
+void cpputevent(std::int16_t slot, std::uint8_t daybyte, std::int16_t hour, std::int16_t minute, std::uint8_t function,
+                std::uint8_t level, std::uint8_t mode, char house, std::uint8_t units9to16, std::uint8_t units1to8) {
     if (slot < 0 || slot > 127) return;
     cpsync();
     cpsend(0x03);
@@ -645,8 +643,7 @@ void cpgetevents() {
     });
 }
 
-void cpreport(std::uint8_t& function, char& house, char& base, std::uint8_t& units9to16,
-              std::uint8_t& units1to8) {
+void cpreport(std::uint8_t& function, char& house, char& base, std::uint8_t& units9to16, std::uint8_t& units1to8) {
     linkgarbled = 0;
     if (!answerstatus()) return;
     std::array<std::uint8_t, 4> data{};  // house and function, units 9..16, units 1..8, base
@@ -658,6 +655,4 @@ void cpreport(std::uint8_t& function, char& house, char& base, std::uint8_t& uni
     base = houseletter(data[3] & 0xF0);
 }
 
-std::string_view linkerrortext(std::string_view usual) {
-    return serlasterror() == EBUSY ? PortInUse : usual;
-}
+std::string_view linkerrortext(std::string_view usual) { return serlasterror() == EBUSY ? PortInUse : usual; }

@@ -42,8 +42,8 @@
 #include <string_view>
 
 // ---- link settings (set by the configuration load and the port setup) ----
-extern char linkPort;          // COM port digit '1'..'4'; initially '1'
-extern std::int16_t linkIrq;   // 0..15, or -1 for the port's default line; initially -1
+extern char linkPort;         // COM port digit '1'..'4'; initially '1'
+extern std::int16_t linkIrq;  // 0..15, or -1 for the port's default line; initially -1
 
 // ---- link state ----
 // Outcome of the last link step: -1 failure (port not opened, a byte missing in time,
@@ -68,9 +68,8 @@ extern std::int16_t linkanswerbytes;
 
 // ---- code tables ----
 // X-10 house code of 'A'..'P' (index 0..15), in the high nibble.
-inline constexpr std::array<std::uint8_t, 16> HouseCode = {
-    0x60, 0xE0, 0x20, 0xA0, 0x10, 0x90, 0x50, 0xD0,
-    0x70, 0xF0, 0x30, 0xB0, 0x00, 0x80, 0x40, 0xC0};
+inline constexpr std::array<std::uint8_t, 16> HouseCode = {0x60, 0xE0, 0x20, 0xA0, 0x10, 0x90, 0x50, 0xD0,
+                                                           0x70, 0xF0, 0x30, 0xB0, 0x00, 0x80, 0x40, 0xC0};
 // CP290 day bit of a weekday, index 0 = Sunday .. 6 = Saturday.
 inline constexpr std::array<std::uint8_t, 7> DayBit = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
 
@@ -143,8 +142,8 @@ std::string_view linkerrortext(std::string_view usual);
 bool linktestpause();
 
 // ---- primitives ----
-void cpsend(std::uint8_t byte);     // cpsum += byte, then serput
-void cpsync();                      // sixteen 0xFF
+void cpsend(std::uint8_t byte);  // cpsum += byte, then serput
+void cpsync();                   // sixteen 0xFF
 // An acknowledgement's status byte -> linkstatus (reports before it passed over), or -1
 // after 40 x 250 ms, or -1 with linkgarbled when noise came instead. Whether the status
 // was an acknowledgement and not a report's is settled by the next message's first
@@ -154,7 +153,7 @@ void cpwaitack();
 // acknowledgement, and when that shows it was a report's status, for the real one
 // (linkstatus -1 when that does not come).
 void cpsettle();
-std::uint8_t cpbyte();              // next data byte; 500 ms wait; -1 status and 0 on time-out
+std::uint8_t cpbyte();  // next data byte; 500 ms wait; -1 status and 0 on time-out
 // Throws away what the interface is still sending, until the line has been quiet for
 // ReportGapMs, or for at most maxMs.
 void cpflush(int maxMs);
@@ -163,20 +162,17 @@ void cpflush(int maxMs);
 void cpsetbase(char house);
 // Settles its acknowledgement before returning: the report that follows is read as an
 // answer, and a missing one is no failure.
-void cpdirect(std::uint8_t function, std::uint8_t level, char house, std::uint8_t units9to16,
-              std::uint8_t units1to8);
+void cpdirect(std::uint8_t function, std::uint8_t level, char house, std::uint8_t units9to16, std::uint8_t units1to8);
 void cpsetclock(std::int16_t day, std::int16_t hour, std::int16_t minute);
 // Sends nothing and leaves linkstatus alone for a slot outside 0..127.
-void cpputevent(std::int16_t slot, std::uint8_t daybyte, std::int16_t hour, std::int16_t minute,
-                std::uint8_t function, std::uint8_t level, std::uint8_t mode, char house,
-                std::uint8_t units9to16, std::uint8_t units1to8);
+void cpputevent(std::int16_t slot, std::uint8_t daybyte, std::int16_t hour, std::int16_t minute, std::uint8_t function,
+                std::uint8_t level, std::uint8_t mode, char house, std::uint8_t units9to16, std::uint8_t units1to8);
 // The outputs are written only when the whole answer checked.
 void cpgetclock(std::int16_t& day, std::int16_t& hour, std::int16_t& minute, char& base);
 void cpgetevents();
 // The report the interface sends after executing a direct command (or after one of its
 // events fired). The outputs are written only when its sum is right.
-void cpreport(std::uint8_t& function, char& house, char& base, std::uint8_t& units9to16,
-              std::uint8_t& units1to8);
+void cpreport(std::uint8_t& function, char& house, char& base, std::uint8_t& units9to16, std::uint8_t& units1to8);
 
 // ---- timing of the waits (bounds never change; exposed for tests and documentation) ----
 inline constexpr int AckPolls = 40;       // waits the status byte may take in all...

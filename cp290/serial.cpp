@@ -154,7 +154,10 @@ std::int16_t seropen(char port, std::int16_t irq, int baud, char parity, char da
     auto p = std::find_if(PortTable.begin(), PortTable.end(), [&](const PortEntry& e) { return e.digit == port; });
     if (p == PortTable.end()) return -1;
 
-    s.lineSettings = std::uint8_t(b->code | (parity == 'E' ? 0x18 : parity == 'O' ? 0x08 : 0x00) |
+    s.lineSettings = std::uint8_t(b->code |
+                                  (parity == 'E'   ? 0x18
+                                   : parity == 'O' ? 0x08
+                                                   : 0x00) |
                                   (stopbits == '2' ? 0x04 : 0x00) | (databits == '7' ? 0x02 : 0x03));
     s.irqLine = irq >= 0 ? irq : p->irq;
     s.vectorNumber = std::int16_t(s.irqLine < 8 ? s.irqLine + 8 : s.irqLine + 0x68);

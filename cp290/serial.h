@@ -93,8 +93,8 @@ void serpump();
 bool serwaitrx(int ms);
 // 1 when the open device has vanished.
 std::int16_t sergone();
-// Throws away every byte held in rxRing and what the device has already delivered, sending XON if an XOFF is outstanding (the
-// count never passes 1024 on the way down, so serget would not).
+// Throws away every byte held in rxRing and what the device has already delivered, sending XON if an XOFF is
+// outstanding (the count never passes 1024 on the way down, so serget would not).
 void serrxdiscard();
 
 // --device=PATH for this run; empty restores the COM mapping.

@@ -106,11 +106,9 @@ std::int16_t windowfatal(std::string_view text, std::int16_t code, bool always) 
 
 const char* criterrmessage(int errorCode, std::uint16_t deviceWord) {
     static constexpr const char* messages[13] = {
-        "Write Protected Disk", "Unknown Unit",       "Drive not Ready",
-        "Unknown Command",      "CRC Error in Data",  "Drive-request Error",
-        "Seek Error",           "Unknown Media Type", "Sector Not Found",
-        "Out of Paper",         "Disk Write Error",   "Read Fault Error",
-        "General Failure Error",
+        "Write Protected Disk", "Unknown Unit",     "Drive not Ready",       "Unknown Command",  "CRC Error in Data",
+        "Drive-request Error",  "Seek Error",       "Unknown Media Type",    "Sector Not Found", "Out of Paper",
+        "Disk Write Error",     "Read Fault Error", "General Failure Error",
     };
     if (errorCode == 10) return (deviceWord & platform::deviceCharacter) ? "Printer Error" : "Disk Write Error";
     if (errorCode < 0 || errorCode > 12) return messages[12];

@@ -17,9 +17,9 @@ using Entry = std::array<char, 13>;
 constexpr int nameWidth = 8, extWidth = 4, lineWidth = 15;
 
 struct SplitPath {
-    std::string dir;   // with its trailing '/'
+    std::string dir;  // with its trailing '/'
     std::string name;
-    std::string ext;   // with its dot
+    std::string ext;  // with its dot
 };
 
 SplitPath split(std::string_view path) {
@@ -102,8 +102,7 @@ void draw_file_line(int index, int row, const char* lineText, PickList* list) {
 
 }  // namespace
 
-bool pickfile(std::string& path, std::string_view extension, int placement, int maxHeight,
-              int attributes) {
+bool pickfile(std::string& path, std::string_view extension, int placement, int maxHeight, int attributes) {
     if (path.empty()) path = "*.*";
     SplitPath s = split(path);
     const bool wild = has_wildcard(s.name) || has_wildcard(s.ext);

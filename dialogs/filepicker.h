@@ -17,7 +17,6 @@ inline constexpr int pickFileDirectories = 0x10;
 // - the "** END **" line: the directory followed by 8 + 4 blanks.
 // No matching file gives the empty path. Returns false only when the list window
 // could not be opened.
-bool pickfile(std::string& path, std::string_view extension, int placement, int maxHeight,
-              int attributes);
+bool pickfile(std::string& path, std::string_view extension, int placement, int maxHeight, int attributes);
 
 #endif

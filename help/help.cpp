@@ -27,7 +27,7 @@ bool viewerRunning = false;
 
 // Gives two colour roles the attributes of two others for a scope.
 class RoleColours {
-public:
+  public:
     RoleColours(ColourRole a, std::uint8_t forA, ColourRole b, std::uint8_t forB)
         : roleA(a), roleB(b), keptA(Palette[a]), keptB(Palette[b]) {
         Palette[a] = forA;
@@ -40,7 +40,7 @@ public:
     RoleColours(const RoleColours&) = delete;
     RoleColours& operator=(const RoleColours&) = delete;
 
-private:
+  private:
     ColourRole roleA, roleB;
     std::uint8_t keptA, keptB;
 };
@@ -72,8 +72,8 @@ void draw_page(const HelpPage& page) {
         while (from < chars.size()) {
             std::size_t to = from + 1;
             while (to < chars.size() && attrs[to] == attrs[from]) ++to;
-            wputs(std::string_view(chars).substr(from, to - from), int(from) + 1, int(r) + 1,
-                  int(to - from), attrs[from]);
+            wputs(std::string_view(chars).substr(from, to - from), int(from) + 1, int(r) + 1, int(to - from),
+                  attrs[from]);
             from = to;
         }
     }
@@ -105,8 +105,14 @@ PagesEnd run_pages(const TextView& view, const HelpTopic& topic, Window* win, st
             rows[std::size_t(i)] = std::uint8_t(link.row);
             labels[std::size_t(i)] = link.label.c_str();
         }
-        ButtonBar bar{std::uint8_t(count), std::uint8_t(page.highlight + 1), 0, codes.data(),
-                      columns.data(), rows.data(), labels.data(), nullptr};
+        ButtonBar bar{std::uint8_t(count),
+                      std::uint8_t(page.highlight + 1),
+                      0,
+                      codes.data(),
+                      columns.data(),
+                      rows.data(),
+                      labels.data(),
+                      nullptr};
         if (count > 0) {
             const RoleColours colours = link_colours();
             btndraw(bar, win);
@@ -127,18 +133,18 @@ PagesEnd run_pages(const TextView& view, const HelpTopic& topic, Window* win, st
             }
             moved = true;
             switch (key) {
-                case keyEsc: return PagesEnd::stop;
-                case keyHome: pos = topic.begin; break;
-                case keyEnd: pos = help_last_page(text, topic, view.height); break;
-                case keyPgDn: pos = page.next; break;
-                case keyPgUp: pos = help_page_up(text, topic, pos, view.height); break;
-                case keyCtrlEnd:
-                case keyCtrlPgDn:
-                    if (pos < topic.end) pos = help_next_break(text, topic, pos);
-                    break;
-                case keyCtrlHome:
-                case keyCtrlPgUp: pos = help_prev_break(text, topic, pos); break;
-                default: moved = false; break;
+            case keyEsc: return PagesEnd::stop;
+            case keyHome: pos = topic.begin; break;
+            case keyEnd: pos = help_last_page(text, topic, view.height); break;
+            case keyPgDn: pos = page.next; break;
+            case keyPgUp: pos = help_page_up(text, topic, pos, view.height); break;
+            case keyCtrlEnd:
+            case keyCtrlPgDn:
+                if (pos < topic.end) pos = help_next_break(text, topic, pos);
+                break;
+            case keyCtrlHome:
+            case keyCtrlPgUp: pos = help_prev_break(text, topic, pos); break;
+            default: moved = false; break;
             }
         }
     }
@@ -260,10 +266,8 @@ void showhelp(std::string_view path, std::string_view topic) {
     helpview(helpView);
 
     shadowSetting = shadow;
-    if (!helpView.text)
-        showmsg(helpView.size != 0 ? "Insufficient Memory" : "File Not Found", Palette[roleErrors]);
-    else if (helpView.topicMissing)
-        showmsg("Help Topic Not Found", Palette[roleErrors]);
+    if (!helpView.text) showmsg(helpView.size != 0 ? "Insufficient Memory" : "File Not Found", Palette[roleErrors]);
+    else if (helpView.topicMissing) showmsg("Help Topic Not Found", Palette[roleErrors]);
     lastkey = 0;
     hotslots = slots;
     viewerRunning = false;

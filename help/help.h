@@ -14,15 +14,15 @@ inline constexpr std::string_view helpFileName = "VNTRL.HLP";
 struct TextView {
     std::uint8_t width = 78, height = 23;  // interior; the frame makes it 80 x 25
     std::uint8_t frame = 2;
-    std::uint8_t placement = 1;            // centred
+    std::uint8_t placement = 1;  // centred
     std::uint8_t saveUnder = 1;
-    std::uint8_t scrollMode = 1;           // the arrow keys move between links
+    std::uint8_t scrollMode = 1;  // the arrow keys move between links
     std::uint8_t textAttr = 0;
-    std::string topic;                     // the requested topic name or code
-    std::string source;                    // the help file's path
-    std::optional<std::string> text;       // the prepared text (see helpfile.h), or none
-    std::uint16_t size = 0;                // its length; 65519 when the file was too big
-    bool topicMissing = false;             // the last request named no topic of the file
+    std::string topic;                // the requested topic name or code
+    std::string source;               // the help file's path
+    std::optional<std::string> text;  // the prepared text (see helpfile.h), or none
+    std::uint16_t size = 0;           // its length; 65519 when the file was too big
+    bool topicMissing = false;        // the last request named no topic of the file
 };
 
 // The one viewer of the program.

@@ -32,9 +32,7 @@ std::size_t after_preamble(std::string_view text) {
     return end < text.size() ? end + 1 : text.size();
 }
 
-bool is_alias(std::string_view text, std::size_t record) {
-    return record < text.size() && text[record] == '+';
-}
+bool is_alias(std::string_view text, std::size_t record) { return record < text.size() && text[record] == '+'; }
 
 // The first topic record: past the preamble and the aliases.
 std::size_t first_topic(std::string_view text) {
@@ -59,8 +57,7 @@ std::string padded(std::string_view code) {
 
 // Back from q over up to height line ends (lines counts those already passed), stopping
 // at a page break or the text's start.
-std::size_t back_over_lines(std::string_view text, std::size_t start, std::size_t q, int height,
-                            int lines) {
+std::size_t back_over_lines(std::string_view text, std::size_t start, std::size_t q, int height, int lines) {
     while (q > start) {
         const char c = text[q - 1];
         if (c == helpPageBreak) break;
@@ -165,16 +162,16 @@ std::optional<std::size_t> help_find(std::string_view text, std::string_view cod
 
 std::uint8_t help_button_style(char style, std::uint8_t keep) {
     switch (style) {
-        case 'p': return 0;
-        case '1': return 1;
-        case '2': return 2;
-        case 's': return 4;
-        default: return keep;
+    case 'p': return 0;
+    case '1': return 1;
+    case '2': return 2;
+    case 's': return 4;
+    default: return keep;
     }
 }
 
-HelpPage help_page(std::string_view text, const HelpTopic& topic, std::size_t pos, int width,
-                   int height, std::uint8_t textAttr, const Palette52& palette) {
+HelpPage help_page(std::string_view text, const HelpTopic& topic, std::size_t pos, int width, int height,
+                   std::uint8_t textAttr, const Palette52& palette) {
     HelpPage page;
     page.chars.assign(std::size_t(height), std::string(std::size_t(width), ' '));
     page.attrs.assign(std::size_t(height), std::vector<std::uint8_t>(std::size_t(width), textAttr));

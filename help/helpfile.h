@@ -45,11 +45,11 @@ std::optional<std::size_t> help_find(std::string_view text, std::string_view cod
 
 // A topic as its header describes it.
 struct HelpTopic {
-    std::size_t header = 0;     // the header line's first character
-    std::string_view line;      // the header line without its line end
-    std::size_t begin = 0;      // the text: after the header line ...
-    std::size_t end = 0;        // ... up to the record's end
-    bool hasText = false;       // false: the header line is the end of the file
+    std::size_t header = 0;  // the header line's first character
+    std::string_view line;   // the header line without its line end
+    std::size_t begin = 0;   // the text: after the header line ...
+    std::size_t end = 0;     // ... up to the record's end
+    bool hasText = false;    // false: the header line is the end of the file
     char style() const { return line.size() > 3 ? line[3] : ' '; }
     bool keepsHistory() const { return line.find("RET") != std::string_view::npos; }
     // The target of link n (0-based) as written: up to three characters, may be empty.
@@ -75,18 +75,18 @@ struct HelpLink {
 };
 
 struct HelpPage {
-    std::vector<std::string> chars;            // one row of width characters each
+    std::vector<std::string> chars;  // one row of width characters each
     std::vector<std::vector<std::uint8_t>> attrs;
-    std::vector<bool> cut;                     // the row's line went past the right edge
-    std::vector<HelpLink> links;               // at most helpMaxLinks
-    int highlight = -1;                        // the link highlighted first, -1 for none
-    std::size_t next = 0;                      // where the page after this one starts
+    std::vector<bool> cut;        // the row's line went past the right edge
+    std::vector<HelpLink> links;  // at most helpMaxLinks
+    int highlight = -1;           // the link highlighted first, -1 for none
+    std::size_t next = 0;         // where the page after this one starts
 };
 
 // Lays out the page of the topic that starts at pos. Colours and link numbers are those
 // of the text from the topic's start, so a page looks the same however it was reached.
-HelpPage help_page(std::string_view text, const HelpTopic& topic, std::size_t pos, int width,
-                   int height, std::uint8_t textAttr, const Palette52& palette);
+HelpPage help_page(std::string_view text, const HelpTopic& topic, std::size_t pos, int width, int height,
+                   std::uint8_t textAttr, const Palette52& palette);
 
 // Where the keys move the page start to (see the viewer for which key runs which).
 std::size_t help_last_page(std::string_view text, const HelpTopic& topic, int height);

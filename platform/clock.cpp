@@ -19,7 +19,7 @@ DateTime from_tm(const std::tm& t) {
 }
 
 class SystemClock : public Clock {
-public:
+  public:
     DateTime local_time(std::int64_t epoch_seconds) const override {
         std::time_t t = static_cast<std::time_t>(epoch_seconds);
         std::tm tm{};
@@ -68,8 +68,8 @@ DateTime now() {
 void set_time_of_day(int hour, int minute, int second) {
     DateTime shown = now();
     std::int64_t want = (std::int64_t(hour) * 3600 + minute * 60 + second) * 1000;
-    std::int64_t have = (std::int64_t(shown.hour) * 3600 + shown.minute * 60 + shown.second) * 1000 +
-                        shown.hundredths * 10;
+    std::int64_t have =
+        (std::int64_t(shown.hour) * 3600 + shown.minute * 60 + shown.second) * 1000 + shown.hundredths * 10;
     offset_ms += want - have;
 }
 

@@ -8,11 +8,11 @@
 namespace platform {
 
 struct DateTime {
-    int year = 0;        // four digits
-    int month = 0;       // 1..12
-    int day = 0;         // 1..31
-    int weekday = 0;     // 0 = Sunday
-    int hour = 0;        // 0..23
+    int year = 0;     // four digits
+    int month = 0;    // 1..12
+    int day = 0;      // 1..31
+    int weekday = 0;  // 0 = Sunday
+    int hour = 0;     // 0..23
     int minute = 0;
     int second = 0;
     int hundredths = 0;
@@ -20,7 +20,7 @@ struct DateTime {
 
 // The source of time. The real one reads the system clock; tests install a fake.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since the epoch as a local broken-down time (before the program's offset).
     virtual DateTime local_time(std::int64_t epoch_seconds) const = 0;
@@ -47,23 +47,26 @@ void delay_ms(int ms);
 
 // A clock the tests drive by hand: sleeping advances it instead of waiting.
 class ManualClock : public Clock {
-public:
+  public:
     explicit ManualClock(DateTime start = {2026, 12, 10, 4, 12, 0, 0, 0});
     DateTime local_time(std::int64_t epoch_seconds) const override;
     std::int64_t wall_ms() const override { return wall_; }
     std::int64_t monotonic_ms() const override { return mono_; }
     void sleep_ms(int ms) override { advance_ms(ms); }
-    void advance_ms(std::int64_t ms) { wall_ += ms; mono_ += ms; }
+    void advance_ms(std::int64_t ms) {
+        wall_ += ms;
+        mono_ += ms;
+    }
     void set(const DateTime& t);
 
-private:
+  private:
     std::int64_t wall_ = 0;  // treated as UTC: local_time() of the fake has no zone
     std::int64_t mono_ = 1000000;
 };
 
 // Installs a clock for the life of a scope (tests).
 class ScopedClock {
-public:
+  public:
     explicit ScopedClock(Clock& c) { use_clock(&c); }
     ~ScopedClock() { use_clock(nullptr); }
     ScopedClock(const ScopedClock&) = delete;

@@ -12,7 +12,7 @@ namespace {
 // Until a backend is installed: no input, nothing shown. Waiting sleeps on the clock so
 // that even a mistaken wait here does not spin.
 class SilentConsole : public Console {
-public:
+  public:
     void present(const TextScreen&) override {}
     void bell() override {}
     bool colour() const override { return true; }

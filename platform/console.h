@@ -28,12 +28,12 @@ struct MouseEvent {
 struct InputEvent {
     enum Kind : std::uint8_t { none, key, mouse };
     Kind kind = none;
-    KeyCode code = 0;        // kind key
-    MouseEvent pointer{};    // kind mouse
+    KeyCode code = 0;      // kind key
+    MouseEvent pointer{};  // kind mouse
 };
 
 class Console {
-public:
+  public:
     virtual ~Console() = default;
     // Shows the screen; a backend sends only what changed since its last present.
     virtual void present(const TextScreen& screen) = 0;
@@ -74,7 +74,7 @@ bool keywaiting();
 // mouse is then to be polled before the keyboard, so that input is read in the order
 // it was made.
 bool clickfirst();
-KeyCode keyread();        // 0 when no key is waiting
+KeyCode keyread();  // 0 when no key is waiting
 // Drops the queued keys, the events not yet handed on and the mouse driver's press and
 // release counts.
 void keyflush();
@@ -90,7 +90,7 @@ struct MouseState {
     int x = 0;        // pixels
     int y = 0;
 };
-int mousereset();                 // number of buttons, 0 = no mouse; clears all counts
+int mousereset();  // number of buttons, 0 = no mouse; clears all counts
 MouseState mousestatus();
 // Press or release count of a button since the last query of the same kind (cleared by
 // the query), with the pointer position at the last such event.

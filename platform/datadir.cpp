@@ -1,11 +1,11 @@
 #include "platform/datadir.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/files.h"
 
@@ -62,8 +62,7 @@ ProgramDirChoice find_program_dir(std::string_view argv0) {
     if (holds_program_files(exe)) return {with_slash(exe), {}};
     const std::string user = user_data_dir();
     if (user.empty()) return {{}, "no home directory for the program's files (set HOME or use --dir)"};
-    if (const int e = make_directories(user); e != 0)
-        return {{}, "cannot create '" + user + "': " + std::strerror(e)};
+    if (const int e = make_directories(user); e != 0) return {{}, "cannot create '" + user + "': " + std::strerror(e)};
     return {user, {}};
 }
 

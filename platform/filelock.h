@@ -33,7 +33,7 @@ bool same_file(const std::string& a, const std::string& b);
 // would let two copies lock two different files of one name); it is created when
 // missing, never through a link, and only a regular file is used.
 class SharedFileLock {
-public:
+  public:
     SharedFileLock() = default;
     explicit SharedFileLock(const std::string& lockPath);
     ~SharedFileLock();
@@ -48,7 +48,7 @@ public:
     // True when the lock could not be taken because someone holds it exclusively.
     bool refused() const { return refused_; }
 
-private:
+  private:
     int fd_ = -1;
     bool refused_ = false;
 };

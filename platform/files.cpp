@@ -62,9 +62,9 @@ long temp_owner(std::string_view name) {
 // A file-size limit (ulimit -f) would end the process with SIGXFSZ in the middle of a
 // save; ignored, the write fails with EFBIG and is reported like any failed write.
 class FileSizeSignalIgnored {
-public:
+  public:
     FileSizeSignalIgnored() {
-        struct sigaction ign{};
+        struct sigaction ign {};
         ign.sa_handler = SIG_IGN;
         sigemptyset(&ign.sa_mask);
         sigaction(SIGXFSZ, &ign, &saved_);
@@ -73,8 +73,8 @@ public:
     FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
     FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 
-private:
-    struct sigaction saved_{};
+  private:
+    struct sigaction saved_ {};
 };
 
 }  // namespace
@@ -100,7 +100,7 @@ int remove_stale_temp_files(const std::string& dir) {
                             all_alnum(name.substr(tempPrefix.size()));
         if (!legacy && !is_stale_temp_name(name)) continue;
         const std::string full = d + (d.back() == '/' ? "" : "/") + std::string(name);
-        struct stat st{};
+        struct stat st {};
         if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (legacy && ::time(nullptr) - st.st_mtime < legacyAgeSeconds) continue;
         if (::unlink(full.c_str()) == 0) ++removed;
@@ -113,12 +113,12 @@ void set_device_error_hook(DeviceErrorHook hook) { device_error_hook = hook; }
 
 int device_error_code(int err, bool writing) {
     switch (err) {
-    case EROFS: return 0;                    // "Write Protected Disk"
+    case EROFS: return 0;  // "Write Protected Disk"
     case ENOSPC:
-    case EDQUOT: return 10;                  // write fault
-    case EIO: return writing ? 10 : 11;      // write fault / "Read Fault Error"
+    case EDQUOT: return 10;              // write fault
+    case EIO: return writing ? 10 : 11;  // write fault / "Read Fault Error"
     case ENXIO:
-    case ENODEV: return 2;                   // "Drive not Ready"
+    case ENODEV: return 2;  // "Drive not Ready"
     default: return -1;
     }
 }
@@ -153,29 +153,29 @@ void set_program_dir(std::string dir) {
 }
 
 std::int64_t file_length(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     return st.st_size;
 }
 
 bool file_exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
 bool remove_file(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return false;
     return ::unlink(path.c_str()) == 0;
 }
 
 bool is_regular_file(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool is_directory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -186,7 +186,7 @@ namespace {
 std::optional<std::string> read_checked(const std::string& path, std::size_t max_bytes, bool own) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (own ? O_NOFOLLOW : 0));
     if (fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     std::optional<std::string> out;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (!own || st.st_uid == ::geteuid()))
         out = read_fd_all(fd, max_bytes);
@@ -249,7 +249,7 @@ int resolve_own_links(const std::string& path, std::string& resolved) {
             continue;
         }
         const std::string here = done + part;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(here.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             // What is missing is for the operation itself to find missing.
             done = here + (todo.empty() ? "" : "/");
@@ -287,10 +287,10 @@ std::string write_error_reason(int err) {
         const char* text;
     };
     static constexpr Reason reasons[] = {
-        {ENOSPC, "disk full"},           {EDQUOT, "disk quota exceeded"}, {EACCES, "permission denied"},
-        {EPERM, "permission denied"},    {EROFS, "read-only filesystem"}, {EIO, "device error"},
-        {EFBIG, "file too large"},       {ENOENT, "no such directory"},   {ENOTDIR, "not a directory"},
-        {EISDIR, "is a directory"},      {ENAMETOOLONG, "name too long"},
+        {ENOSPC, "disk full"},        {EDQUOT, "disk quota exceeded"}, {EACCES, "permission denied"},
+        {EPERM, "permission denied"}, {EROFS, "read-only filesystem"}, {EIO, "device error"},
+        {EFBIG, "file too large"},    {ENOENT, "no such directory"},   {ENOTDIR, "not a directory"},
+        {EISDIR, "is a directory"},   {ENAMETOOLONG, "name too long"},
     };
     for (const Reason& r : reasons)
         if (r.err == err) return r.text;
@@ -315,14 +315,14 @@ void keep_owner_and_mode(int fd, const struct stat* old, const std::string& dir)
         ::fchmod(fd, old->st_mode & 07777);
         return;
     }
-    struct stat d{};
+    struct stat d {};
     if (::geteuid() == 0 && ::stat(dir.empty() ? "." : dir.c_str(), &d) == 0 && d.st_uid != 0)
         give(fd, d.st_uid, d.st_gid);
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
 }
-}
+}  // namespace
 
 int write_file_atomic(const std::string& path, std::string_view bytes, WriteStage* failed_at) {
     WriteStage stage_unused = WriteStage::none;
@@ -343,7 +343,7 @@ int write_file_once(const std::string& path, std::string_view bytes, WriteStage&
         stage = err == EACCES ? WriteStage::foreignLink : WriteStage::create;
         return err;
     }
-    struct stat old{};
+    struct stat old {};
     const bool replacing = ::lstat(target.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode)) {
         stage = WriteStage::notRegular;
@@ -445,7 +445,7 @@ std::vector<DirEntry> find_files(const std::string& dir, std::string_view patter
         std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
         if (!wildcard_match(pattern, name)) continue;
-        struct stat st{};
+        struct stat st {};
         std::string full = d + (d.back() == '/' ? "" : "/") + std::string(name);
         if (::stat(full.c_str(), &st) != 0) continue;
         bool is_dir = S_ISDIR(st.st_mode);

@@ -44,12 +44,10 @@ bool is_regular_file(const std::string& path);
 
 // Binary read of the whole file, or of its first max_bytes; nullopt when it cannot be
 // opened or read, or is no regular file (a FIFO or a device would never end).
-std::optional<std::string> read_file(const std::string& path,
-                                     std::size_t max_bytes = std::string::npos);
+std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes = std::string::npos);
 // As read_file, but only for a regular file of the user's own, named directly: a link or
 // a file someone else put in a shared directory gives nullopt.
-std::optional<std::string> read_own_file(const std::string& path,
-                                         std::size_t max_bytes = std::string::npos);
+std::optional<std::string> read_own_file(const std::string& path, std::size_t max_bytes = std::string::npos);
 // Text-mode read: CR LF becomes LF.
 std::optional<std::string> read_text_file(const std::string& path);
 
@@ -77,8 +75,7 @@ int resolve_own_links(const std::string& path, std::string& resolved);
 // first failure; failed_at (when given) tells which step it was. A device error goes to
 // the critical-error handler first: Retry writes again; Ignore fails like Cancel, since
 // the file was not written and saying otherwise would lose the user's data.
-int write_file_atomic(const std::string& path, std::string_view bytes,
-                      WriteStage* failed_at = nullptr);
+int write_file_atomic(const std::string& path, std::string_view bytes, WriteStage* failed_at = nullptr);
 
 // What a failed write ran into, in a few words for the end of a message ("disk full",
 // "permission denied", "read-only filesystem", else the system's text).
@@ -100,15 +97,14 @@ std::string resolve_name_nocase(const std::string& dir, std::string_view name);
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
 struct DirEntry {
-    std::string name;       // as stored on disk
+    std::string name;  // as stored on disk
     std::int64_t size = 0;
     std::int64_t mtime = 0;  // seconds since the epoch
     bool is_dir = false;
 };
 // Regular files (and directories when asked) in dir whose names match the pattern,
 // case-insensitively, in directory order. An unreadable directory gives an empty list.
-std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern,
-                                 bool include_dirs = false);
+std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern, bool include_dirs = false);
 
 }  // namespace platform
 

@@ -73,8 +73,7 @@ bool HeadlessConsole::waitInput(int timeoutMs) {
     if (script.empty()) {
         ++starvedWaits;
         if (starveLimit > 0 && starvedWaits > starveLimit) {
-            std::fprintf(stderr,
-                         "headless console: the program waits for input the test never scripted\n");
+            std::fprintf(stderr, "headless console: the program waits for input the test never scripted\n");
             std::abort();
         }
         if (timeoutMs > 0) clock().sleep_ms(timeoutMs);

@@ -14,7 +14,7 @@
 namespace platform {
 
 class HeadlessConsole : public Console {
-public:
+  public:
     HeadlessConsole();
     ~HeadlessConsole() override;
     HeadlessConsole(const HeadlessConsole&) = delete;
@@ -45,7 +45,7 @@ public:
     long starveLimit = 100000;
     long starvedWaits = 0;
 
-private:
+  private:
     struct Scripted {
         InputEvent event;
         int pauseMs = 0;  // > 0: a pause, not an event

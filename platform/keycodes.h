@@ -19,14 +19,13 @@ inline constexpr KeyCode keyCtrlY = 25;
 inline constexpr KeyCode keyEsc = 27;
 // Extended keys: 256 + scan code
 inline constexpr KeyCode keyShiftTab = 271;
-inline constexpr KeyCode keyF1 = 315, keyF2 = 316, keyF3 = 317, keyF4 = 318, keyF5 = 319,
-                         keyF6 = 320, keyF7 = 321, keyF8 = 322, keyF9 = 323, keyF10 = 324;
-inline constexpr KeyCode keyHome = 327, keyUp = 328, keyPgUp = 329, keyLeft = 331,
-                         keyRight = 333, keyEnd = 335, keyDown = 336, keyPgDn = 337,
-                         keyIns = 338, keyDel = 339;
+inline constexpr KeyCode keyF1 = 315, keyF2 = 316, keyF3 = 317, keyF4 = 318, keyF5 = 319, keyF6 = 320, keyF7 = 321,
+                         keyF8 = 322, keyF9 = 323, keyF10 = 324;
+inline constexpr KeyCode keyHome = 327, keyUp = 328, keyPgUp = 329, keyLeft = 331, keyRight = 333, keyEnd = 335,
+                         keyDown = 336, keyPgDn = 337, keyIns = 338, keyDel = 339;
 inline constexpr KeyCode keyAltF2 = 361;
-inline constexpr KeyCode keyCtrlLeft = 371, keyCtrlRight = 372, keyCtrlEnd = 373,
-                         keyCtrlPgDn = 374, keyCtrlHome = 375, keyCtrlPgUp = 388;
+inline constexpr KeyCode keyCtrlLeft = 371, keyCtrlRight = 372, keyCtrlEnd = 373, keyCtrlPgDn = 374, keyCtrlHome = 375,
+                         keyCtrlPgUp = 388;
 inline constexpr KeyCode keyAlt1 = 376, keyAlt0 = 385;  // Alt-1..Alt-9 are 376..384
 // Mouse and control codes
 inline constexpr KeyCode mouseRightHeld = 994, mouseMiddleHeld = 995, mouseLeftHeld = 996;

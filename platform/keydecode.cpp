@@ -40,10 +40,10 @@ DecodedInput mouseEvent(MouseEvent::Action action, int button, int column, int r
 
 int buttonOf(int b) {
     switch (b & 3) {
-        case 0: return mouseLeft;
-        case 1: return mouseMiddle;
-        case 2: return mouseRight;
-        default: return -1;
+    case 0: return mouseLeft;
+    case 1: return mouseMiddle;
+    case 2: return mouseRight;
+    default: return -1;
     }
 }
 
@@ -162,22 +162,20 @@ DecodedInput escape(std::string_view bytes, int idleMs, std::span<const KeySeque
 
 std::vector<KeySequence> defaultKeySequences() {
     return {
-        {"\x1b[A", keyUp}, {"\x1bOA", keyUp}, {"\x1b[B", keyDown}, {"\x1bOB", keyDown},
-        {"\x1b[C", keyRight}, {"\x1bOC", keyRight}, {"\x1b[D", keyLeft}, {"\x1bOD", keyLeft},
-        {"\x1b[H", keyHome}, {"\x1bOH", keyHome}, {"\x1b[1~", keyHome}, {"\x1b[7~", keyHome},
-        {"\x1b[F", keyEnd}, {"\x1bOF", keyEnd}, {"\x1b[4~", keyEnd}, {"\x1b[8~", keyEnd},
-        {"\x1b[5~", keyPgUp}, {"\x1b[6~", keyPgDn}, {"\x1b[2~", keyIns}, {"\x1b[3~", keyDel},
-        {"\x1b[Z", keyShiftTab},
-        {"\x1bOP", keyF1}, {"\x1bOQ", keyF2}, {"\x1bOR", keyF3}, {"\x1bOS", keyF4},
-        {"\x1b[11~", keyF1}, {"\x1b[12~", keyF2}, {"\x1b[13~", keyF3}, {"\x1b[14~", keyF4},
-        {"\x1b[[A", keyF1}, {"\x1b[[B", keyF2}, {"\x1b[[C", keyF3}, {"\x1b[[D", keyF4}, {"\x1b[[E", keyF5},
-        {"\x1b[15~", keyF5}, {"\x1b[17~", keyF6}, {"\x1b[18~", keyF7}, {"\x1b[19~", keyF8},
-        {"\x1b[20~", keyF9}, {"\x1b[21~", keyF10},
-        {"\x1b[1;3Q", keyAltF2}, {"\x1b[12;3~", keyAltF2},
-        {"\x1b[1;5H", keyCtrlHome}, {"\x1b[1;5F", keyCtrlEnd}, {"\x1b[5;5~", keyCtrlPgUp},
-        {"\x1b[6;5~", keyCtrlPgDn}, {"\x1b[1;5D", keyCtrlLeft}, {"\x1b[1;5C", keyCtrlRight},
-        {"\x1b[7^", keyCtrlHome}, {"\x1b[8^", keyCtrlEnd}, {"\x1b[5^", keyCtrlPgUp},
-        {"\x1b[6^", keyCtrlPgDn}, {"\x1bOd", keyCtrlLeft}, {"\x1bOc", keyCtrlRight},
+        {"\x1b[A", keyUp},          {"\x1bOA", keyUp},          {"\x1b[B", keyDown},        {"\x1bOB", keyDown},
+        {"\x1b[C", keyRight},       {"\x1bOC", keyRight},       {"\x1b[D", keyLeft},        {"\x1bOD", keyLeft},
+        {"\x1b[H", keyHome},        {"\x1bOH", keyHome},        {"\x1b[1~", keyHome},       {"\x1b[7~", keyHome},
+        {"\x1b[F", keyEnd},         {"\x1bOF", keyEnd},         {"\x1b[4~", keyEnd},        {"\x1b[8~", keyEnd},
+        {"\x1b[5~", keyPgUp},       {"\x1b[6~", keyPgDn},       {"\x1b[2~", keyIns},        {"\x1b[3~", keyDel},
+        {"\x1b[Z", keyShiftTab},    {"\x1bOP", keyF1},          {"\x1bOQ", keyF2},          {"\x1bOR", keyF3},
+        {"\x1bOS", keyF4},          {"\x1b[11~", keyF1},        {"\x1b[12~", keyF2},        {"\x1b[13~", keyF3},
+        {"\x1b[14~", keyF4},        {"\x1b[[A", keyF1},         {"\x1b[[B", keyF2},         {"\x1b[[C", keyF3},
+        {"\x1b[[D", keyF4},         {"\x1b[[E", keyF5},         {"\x1b[15~", keyF5},        {"\x1b[17~", keyF6},
+        {"\x1b[18~", keyF7},        {"\x1b[19~", keyF8},        {"\x1b[20~", keyF9},        {"\x1b[21~", keyF10},
+        {"\x1b[1;3Q", keyAltF2},    {"\x1b[12;3~", keyAltF2},   {"\x1b[1;5H", keyCtrlHome}, {"\x1b[1;5F", keyCtrlEnd},
+        {"\x1b[5;5~", keyCtrlPgUp}, {"\x1b[6;5~", keyCtrlPgDn}, {"\x1b[1;5D", keyCtrlLeft}, {"\x1b[1;5C", keyCtrlRight},
+        {"\x1b[7^", keyCtrlHome},   {"\x1b[8^", keyCtrlEnd},    {"\x1b[5^", keyCtrlPgUp},   {"\x1b[6^", keyCtrlPgDn},
+        {"\x1bOd", keyCtrlLeft},    {"\x1bOc", keyCtrlRight},
     };
 }
 

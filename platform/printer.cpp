@@ -32,9 +32,9 @@ bool writable(const std::string& path) { return !path.empty() && ::access(path.c
 // SIGPIPE would end the program when the spooler stops reading early; the failed
 // write says the same thing as an error code.
 class IgnoreSigpipe {
-public:
+  public:
     IgnoreSigpipe() {
-        struct sigaction ignore{};
+        struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         ::sigaction(SIGPIPE, &ignore, &saved_);
@@ -43,8 +43,8 @@ public:
     IgnoreSigpipe(const IgnoreSigpipe&) = delete;
     IgnoreSigpipe& operator=(const IgnoreSigpipe&) = delete;
 
-private:
-    struct sigaction saved_{};
+  private:
+    struct sigaction saved_ {};
 };
 
 // Writes everything; a device error goes to the critical-error handler, which may ask
@@ -73,7 +73,7 @@ int write_device(const std::string& path, std::string_view bytes, bool named) {
     if (fd < 0) return errno;
     // The name may have been replaced since it was chosen: a regular file put there now
     // would be overwritten in place, a disk written to as if it were a printer.
-    struct stat st{};
+    struct stat st {};
     if (named && (::fstat(fd, &st) != 0 || !printer_node(st.st_mode))) {
         ::close(fd);
         return EEXIST;
@@ -142,7 +142,7 @@ bool spooler_available() {
         const std::string_view dir =
             std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start);
         const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + spoolerProgram;
-        struct stat st{};
+        struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return true;
         if (end == std::string::npos) return false;
@@ -173,11 +173,11 @@ std::optional<PrintTarget> printer_target(std::string_view name) {
     if (n == "." || n == ".." || n.find('/') != std::string::npos || n.find('\0') != std::string::npos)
         return std::nullopt;
     const std::string path = resolve_name_nocase(program_dir(), n);
-    struct stat entry{};
+    struct stat entry {};
     if (::lstat(path.c_str(), &entry) == 0) {
         std::string real;
         if (resolve_own_links(path, real) != 0) return std::nullopt;
-        struct stat st{};
+        struct stat st {};
         if (::stat(real.c_str(), &st) != 0) return std::nullopt;
         if (S_ISREG(st.st_mode)) {
             if (!writable(real)) return std::nullopt;

@@ -1,11 +1,5 @@
 #include "platform/serial_port.h"
 
-#include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -13,6 +7,12 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -38,9 +38,7 @@ speed_t speed_of(int baud) {
 }
 
 // Errors after which the device will never work again in this exchange.
-bool is_gone_error(int e) {
-    return e == EIO || e == ENXIO || e == ENODEV || e == EBADF || e == EPIPE || e == ENOENT;
-}
+bool is_gone_error(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBADF || e == EPIPE || e == ENOENT; }
 
 int ioctl_retry(int fd, unsigned long request, void* arg) {
     int r;
@@ -49,7 +47,6 @@ int ioctl_retry(int fd, unsigned long request, void* arg) {
     } while (r < 0 && errno == EINTR);
     return r;
 }
-
 
 // What a device was like before we opened it, so it can be given back: a terminal left
 // raw at 600 baud, or a port left in our settings for the next program, is broken for
@@ -92,8 +89,7 @@ constexpr int crashSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABR
 // Signals whose default ends the process. Where nobody handles them (a batch command
 // run by cron or a timer unit), the device goes back before the end; where somebody
 // does (the full-screen program ends in order and saves), that end gives it back.
-constexpr int endSignals[] = {SIGHUP,  SIGINT,  SIGTERM,   SIGUSR1, SIGUSR2, SIGALRM,
-                              SIGVTALRM, SIGPROF, SIGPWR, SIGXCPU};
+constexpr int endSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPWR, SIGXCPU};
 constexpr int maxSignal = 65;
 struct sigaction before[maxSignal];
 volatile sig_atomic_t chained[maxSignal];
@@ -115,19 +111,19 @@ void on_signal(int sig, siginfo_t* info, void* context) {
 }
 
 bool ours(int sig) {
-    struct sigaction now{};
+    struct sigaction now {};
     return sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == on_signal;
 }
 
 void chain(int sig, bool onlyUnhandled) {
-    struct sigaction now{};
+    struct sigaction now {};
     if (sigaction(sig, nullptr, &now) != 0) return;
     if (onlyUnhandled && ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL)) return;
     // An ignored signal stays ignored: a handler that returns from a fault would only
     // fault again.
     if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) return;
     before[sig] = now;
-    struct sigaction mine{};
+    struct sigaction mine {};
     mine.sa_sigaction = on_signal;
     mine.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&mine.sa_mask);
@@ -173,7 +169,7 @@ int remember(int fd) {
 }
 
 class TtyDevice : public SerialDevice {
-public:
+  public:
     TtyDevice(int fd, int slot) : fd_(fd), slot_(slot) {}
     ~TtyDevice() override {
         // At exit the port may have been given back already; its lines stay as found.
@@ -269,7 +265,7 @@ public:
 
     bool gone() const override { return gone_; }
 
-private:
+  private:
     int mark_gone() {
         gone_ = true;
         return -1;
@@ -283,12 +279,11 @@ private:
 bool set_line(int fd, const SerialSettings& s) {
     termios t{};
     if (tcgetattr(fd, &t) < 0) return false;
-    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                           IXANY | INPCK | IGNPAR | IMAXBEL | IUTF8);
+    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK |
+                           IGNPAR | IMAXBEL | IUTF8);
     if (s.parity != 'N') t.c_iflag |= INPCK;
     t.c_oflag &= ~tcflag_t(OPOST | ONLCR | OCRNL | ONOCR | ONLRET | OFILL);
-    t.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE | ICANON | ISIG | IEXTEN |
-                           NOFLSH | TOSTOP);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE | ICANON | ISIG | IEXTEN | NOFLSH | TOSTOP);
     t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
     t.c_cflag |= (s.databits == '7' ? CS7 : CS8) | CREAD | CLOCAL | HUPCL;
     if (s.parity != 'N') t.c_cflag |= PARENB;
@@ -312,7 +307,7 @@ bool set_line(int fd, const SerialSettings& s) {
 dev_t tty_device(int fd) {
     unsigned int dev = 0;
     if (ioctl(fd, TIOCGDEV, &dev) == 0) return dev_t(dev);
-    struct stat st{};
+    struct stat st {};
     return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : dev_t(0);
 }
 
@@ -344,8 +339,7 @@ SerialOpener current_opener;
 
 }  // namespace
 
-std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const SerialSettings& settings,
-                                              int& error) {
+std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const SerialSettings& settings, int& error) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -394,12 +388,11 @@ std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const Ser
 }
 
 bool is_own_terminal(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
     // /dev/tty stands for the controlling terminal, whichever it is.
-    struct stat alias{};
-    if (::stat("/dev/tty", &alias) == 0 && st.st_rdev == alias.st_rdev)
-        return is_own_terminal_alias();
+    struct stat alias {};
+    if (::stat("/dev/tty", &alias) == 0 && st.st_rdev == alias.st_rdev) return is_own_terminal_alias();
     return is_own_terminal(st.st_rdev);
 }
 

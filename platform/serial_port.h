@@ -29,7 +29,7 @@ inline constexpr int ModemRing = 0x40;
 inline constexpr int ModemCarrier = 0x80;
 
 class SerialDevice {
-public:
+  public:
     virtual ~SerialDevice() = default;
     // Bytes read (> 0), 0 when nothing is waiting, -1 when the device is gone. Never blocks.
     virtual int read_some(std::uint8_t* buf, int size) = 0;
@@ -60,8 +60,7 @@ inline constexpr int serialOwnTerminal = 0x10000;
 // holds the port), or serialOwnTerminal. The settings and modem lines found are put
 // back when the device is let go, when an open fails half-way, at exit, and before a
 // signal ends the process where nobody else handles it.
-std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const SerialSettings& settings,
-                                              int& error);
+std::unique_ptr<SerialDevice> open_serial_tty(const std::string& path, const SerialSettings& settings, int& error);
 // Whether path names the terminal the program runs on (without opening it): refused by
 // open_serial_tty, and worth saying before the screen is taken.
 bool is_own_terminal(const std::string& path);
@@ -73,8 +72,7 @@ void release_serial_devices();
 std::string serial_error_text(int error);
 
 // How the driver opens devices; tests replace it (an empty function restores the tty).
-using SerialOpener =
-    std::function<std::unique_ptr<SerialDevice>(const std::string&, const SerialSettings&, int&)>;
+using SerialOpener = std::function<std::unique_ptr<SerialDevice>(const std::string&, const SerialSettings&, int&)>;
 void use_serial_opener(SerialOpener opener);
 std::unique_ptr<SerialDevice> open_serial(const std::string& path, const SerialSettings& settings, int& error);
 

@@ -77,7 +77,7 @@ constexpr int ignoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 void installsignals(const SignalActions& a) {
     actions = a;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = onFatalSignal;
     for (int sig : fatalSignals) sigaction(sig, &sa, nullptr);

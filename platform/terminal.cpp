@@ -32,8 +32,8 @@ namespace platform {
 namespace {
 
 // CGA colour number to curses colour number.
-constexpr short cgaToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                  COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr short cgaToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 constexpr const char* mouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* mouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
@@ -126,14 +126,13 @@ void loadKeys() {
         KeyCode code;
     };
     static constexpr Cap caps[] = {
-        {"kf1", keyF1}, {"kf2", keyF2}, {"kf3", keyF3}, {"kf4", keyF4}, {"kf5", keyF5},
-        {"kf6", keyF6}, {"kf7", keyF7}, {"kf8", keyF8}, {"kf9", keyF9}, {"kf10", keyF10},
-        {"kf50", keyAltF2},
-        {"kcuu1", keyUp}, {"kcud1", keyDown}, {"kcub1", keyLeft}, {"kcuf1", keyRight},
-        {"khome", keyHome}, {"kend", keyEnd}, {"kpp", keyPgUp}, {"knp", keyPgDn},
-        {"kich1", keyIns}, {"kdch1", keyDel}, {"kcbt", keyShiftTab},
-        {"kHOM5", keyCtrlHome}, {"kEND5", keyCtrlEnd}, {"kPRV5", keyCtrlPgUp},
-        {"kNXT5", keyCtrlPgDn}, {"kLFT5", keyCtrlLeft}, {"kRIT5", keyCtrlRight},
+        {"kf1", keyF1},         {"kf2", keyF2},         {"kf3", keyF3},         {"kf4", keyF4},
+        {"kf5", keyF5},         {"kf6", keyF6},         {"kf7", keyF7},         {"kf8", keyF8},
+        {"kf9", keyF9},         {"kf10", keyF10},       {"kf50", keyAltF2},     {"kcuu1", keyUp},
+        {"kcud1", keyDown},     {"kcub1", keyLeft},     {"kcuf1", keyRight},    {"khome", keyHome},
+        {"kend", keyEnd},       {"kpp", keyPgUp},       {"knp", keyPgDn},       {"kich1", keyIns},
+        {"kdch1", keyDel},      {"kcbt", keyShiftTab},  {"kHOM5", keyCtrlHome}, {"kEND5", keyCtrlEnd},
+        {"kPRV5", keyCtrlPgUp}, {"kNXT5", keyCtrlPgDn}, {"kLFT5", keyCtrlLeft}, {"kRIT5", keyCtrlRight},
     };
     for (const Cap& c : caps) {
         std::string s = capability(c.name);
@@ -188,20 +187,52 @@ void rendition(std::uint8_t a, attr_t& attrs, short& pair) {
 // Box drawing for terminals that cannot show Unicode.
 chtype asciiGlyph(std::uint8_t ch) {
     switch (ch) {
-        case 179: case 186: case 180: case 181: case 182: case 185: case 195: case 198: case 199: case 204:
-            return ACS_VLINE;
-        case 196: case 205: return ACS_HLINE;
-        case 218: case 201: case 213: case 214: return ACS_ULCORNER;
-        case 191: case 187: case 183: case 184: return ACS_URCORNER;
-        case 192: case 200: case 211: case 212: return ACS_LLCORNER;
-        case 217: case 188: case 189: case 190: return ACS_LRCORNER;
-        case 176: case 177: case 178: return ACS_CKBOARD;
-        case 219: case 220: case 221: case 222: case 223: case 254: return ACS_BLOCK;
-        case 30: case 24: return ACS_UARROW;
-        case 31: case 25: return ACS_DARROW;
-        case 16: case 26: return ACS_RARROW;
-        case 17: case 27: return ACS_LARROW;
-        default: return ch >= 0x20 && ch < 0x7F ? chtype(ch) : chtype('?');
+    case 179:
+    case 186:
+    case 180:
+    case 181:
+    case 182:
+    case 185:
+    case 195:
+    case 198:
+    case 199:
+    case 204: return ACS_VLINE;
+    case 196:
+    case 205: return ACS_HLINE;
+    case 218:
+    case 201:
+    case 213:
+    case 214: return ACS_ULCORNER;
+    case 191:
+    case 187:
+    case 183:
+    case 184: return ACS_URCORNER;
+    case 192:
+    case 200:
+    case 211:
+    case 212: return ACS_LLCORNER;
+    case 217:
+    case 188:
+    case 189:
+    case 190: return ACS_LRCORNER;
+    case 176:
+    case 177:
+    case 178: return ACS_CKBOARD;
+    case 219:
+    case 220:
+    case 221:
+    case 222:
+    case 223:
+    case 254: return ACS_BLOCK;
+    case 30:
+    case 24: return ACS_UARROW;
+    case 31:
+    case 25: return ACS_DARROW;
+    case 16:
+    case 26: return ACS_RARROW;
+    case 17:
+    case 27: return ACS_LARROW;
+    default: return ch >= 0x20 && ch < 0x7F ? chtype(ch) : chtype('?');
     }
 }
 
@@ -300,7 +331,7 @@ void readAvailable() {
 }
 
 class TerminalConsole : public Console {
-public:
+  public:
     void present(const TextScreen& screen) override {
         if (!S.active) return;
         handleSignals();
@@ -386,7 +417,7 @@ public:
 
     void restore() override { terminalstop(); }
 
-private:
+  private:
     // Drops what was typed blind (see platform/typeahead.h) and all input while the
     // terminal is too small to show the screen. True when the caller should read
     // nothing now: the next present asks for room and waits for it.

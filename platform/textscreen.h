@@ -14,8 +14,8 @@ inline constexpr int screenRowsMax = 25;
 inline constexpr int screenColumnsMax = 80;
 
 struct Cell {
-    std::uint8_t ch = ' ';    // code page 437
-    std::uint8_t attr = 0x07; // bits 0-3 foreground, 4-6 background, 7 blink
+    std::uint8_t ch = ' ';     // code page 437
+    std::uint8_t attr = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -29,9 +29,7 @@ struct TextScreen {
     int cursorColumn = 0;
     std::uint16_t cursorShape = 0x0607;
 
-    bool inside(int row, int column) const {
-        return row >= 0 && row < rows && column >= 0 && column < columns;
-    }
+    bool inside(int row, int column) const { return row >= 0 && row < rows && column >= 0 && column < columns; }
     // 0-based; callers check inside() first.
     Cell& at(int row, int column) { return cells[std::size_t(row * columns + column)]; }
     const Cell& at(int row, int column) const { return cells[std::size_t(row * columns + column)]; }

@@ -46,8 +46,7 @@ bool is_program_file(std::string_view name) {
     const std::string& dir = platform::program_dir();
     const std::string path = platform::resolve_name_nocase(dir, name);
     if (!platform::file_identity(path)) return false;
-    constexpr std::array patterns{std::string_view("*.TIM"), std::string_view("*.SAV"), configFileName,
-                                  helpFileName};
+    constexpr std::array patterns{std::string_view("*.TIM"), std::string_view("*.SAV"), configFileName, helpFileName};
     for (std::string_view pattern : patterns)
         for (const platform::DirEntry& e : platform::find_files(dir, pattern))
             if (platform::same_file(path, dir + e.name)) return true;
@@ -66,8 +65,7 @@ void print_report(char which) {
     if (byName && is_program_file(name)) {
         // The report would replace the timer file, the settings or the help, and
         // nothing would ask: the tables are not changed by printing.
-        showmsg(std::string(CantAccessPrinter) + ": " + name + std::string(ProgramFileReason),
-                Palette[roleErrors]);
+        showmsg(std::string(CantAccessPrinter) + ": " + name + std::string(ProgramFileReason), Palette[roleErrors]);
         return;
     }
     const auto target = platform::printer_target(name);

@@ -20,7 +20,7 @@ constexpr std::string_view rule20 = "====================";
 // The state of one report being written: the output, the line end, the page length
 // and the lines counted on the current page.
 class Report {
-public:
+  public:
     explicit Report(std::string& out) : out_(out) {
         lineEnd_ = up_to_nul(config.get(cfg::lineTerminator));
         const int perPage = config.get(cfg::linesPerPage);
@@ -80,7 +80,7 @@ public:
         }
     }
 
-private:
+  private:
     bool page_full() const { return breaks_ && counter_ >= limit_; }
 
     void rule() { report_line(out_, "s20s20s20s19s0", {rule20, rule20, rule20, rule20, lineEnd_}); }

@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     std::cout << peer.slave_path() << std::endl;
 
     running = &peer;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);

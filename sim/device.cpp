@@ -120,9 +120,7 @@ const Device::Command* Device::command_row(int number) {
     return it == Commands.end() ? nullptr : &*it;
 }
 
-int argument_count(int command) {
-    return served(command) ? Device::command_row(command)->argBytes : 0;
-}
+int argument_count(int command) { return served(command) ? Device::command_row(command)->argBytes : 0; }
 
 bool served(int command) {
     const Device::Command* row = Device::command_row(command);
@@ -134,9 +132,7 @@ const char* command_name(int command) {
     return row ? row->name : "unknown";
 }
 
-std::int64_t powerline_ms(int units) {
-    return std::int64_t(units + 1) * PowerlineCyclesPerCode * 1000 / MainsHz;
-}
+std::int64_t powerline_ms(int units) { return std::int64_t(units + 1) * PowerlineCyclesPerCode * 1000 / MainsHz; }
 
 Device::Device(Options options) : options_(options) {
     if (options_.clockRate < 1) options_.clockRate = 1;
@@ -295,7 +291,9 @@ void Device::send_x10(std::uint8_t fnbyte, std::uint8_t house, std::uint8_t u9to
         UnitState& now = units_[std::size_t(h * 16 + unit - 1)];
         if (now == next) continue;
         now = next;
-        std::string what = next.function == 2 ? "ON" : next.function == 3 ? "OFF" : "DIM level=" + std::to_string(next.level);
+        std::string what = next.function == 2   ? "ON"
+                           : next.function == 3 ? "OFF"
+                                                : "DIM level=" + std::to_string(next.level);
         house_note(std::string(1, char('A' + h)) + std::to_string(unit) + " " + what + " at " + at);
     }
     const std::int64_t begin = std::max(start_ms, powerlineFreeMs_);
@@ -452,8 +450,8 @@ std::int64_t Device::answer(int command, const std::vector<std::uint8_t>& body, 
     bool isReport = command == FaultOnReport;
     bool anyFault = f.cutAfter >= 0 || f.garbage > 0 || (!isReport && f.lateAckMs > 0) ||
                     (isReport && (f.lateReportMs > 0 || f.noReport));
-    bool applies = anyFault && (f.onlyCommand < 0 || f.onlyCommand == command) &&
-                   (f.times == 0 || faultsUsed_ < f.times);
+    bool applies =
+        anyFault && (f.onlyCommand < 0 || f.onlyCommand == command) && (f.times == 0 || faultsUsed_ < f.times);
     std::vector<std::uint8_t> wire;
     if (applies) {
         ++faultsUsed_;

@@ -22,26 +22,26 @@ inline constexpr int FaultOnReport = 0x100;
 // Fault injection. Faults touch answers (an acknowledgement, a data answer or a
 // direct command's report), optionally only those of one command and only the first few.
 struct Faults {
-    bool silent = false;         // hears nothing, executes nothing, answers nothing
-    int cutAfter = -1;           // answers end after this many bytes (0 = no answer at all)
-    int garbage = 0;             // this many non-0xFF bytes go out before each answer
-    int lateAckMs = 0;           // a command's answer (status byte first) comes this much later
-    int lateReportMs = 0;        // a direct command's report comes this much later
-    bool noReport = false;       // direct commands are executed but never reported
-    int onlyCommand = -1;        // a command byte = faults apply to its answers only;
-                                 // FaultOnReport = to direct-command reports only
-    int times = 0;               // 0 = every matching answer; n = only the first n
+    bool silent = false;    // hears nothing, executes nothing, answers nothing
+    int cutAfter = -1;      // answers end after this many bytes (0 = no answer at all)
+    int garbage = 0;        // this many non-0xFF bytes go out before each answer
+    int lateAckMs = 0;      // a command's answer (status byte first) comes this much later
+    int lateReportMs = 0;   // a direct command's report comes this much later
+    bool noReport = false;  // direct commands are executed but never reported
+    int onlyCommand = -1;   // a command byte = faults apply to its answers only;
+                            // FaultOnReport = to direct-command reports only
+    int times = 0;          // 0 = every matching answer; n = only the first n
 };
 
 struct Options {
-    bool fast = false;       // answers at once instead of at the line rate
-    bool paceInput = false;  // the computer's bytes take their line time to arrive (a pty
-                             // hands them over at once; a paced line in front does not need it)
-    bool fire = false;       // stored events run when the clock reaches them, each reported
+    bool fast = false;          // answers at once instead of at the line rate
+    bool paceInput = false;     // the computer's bytes take their line time to arrive (a pty
+                                // hands them over at once; a paced line in front does not need it)
+    bool fire = false;          // stored events run when the clock reaches them, each reported
     bool randomOnTime = false;  // random-mode events run at their stated time (predictable tests)
     std::uint64_t seed = 0;     // picks the random-mode times; the same seed, the same times
-    int clockRate = 1;       // the clock runs this many times faster than real time
-    int ffRun = 6;           // 0xFF bytes ahead of each answer's status byte
+    int clockRate = 1;          // the clock runs this many times faster than real time
+    int ffRun = 6;              // 0xFF bytes ahead of each answer's status byte
     std::uint8_t status = 0x01;
     Faults faults;
 };
@@ -77,13 +77,13 @@ inline constexpr int MainsHz = 60;
 std::int64_t powerline_ms(int units);
 
 // Wire tables (the device's own copy; the simulator does not use the program's).
-inline constexpr std::array<std::uint8_t, 16> HouseCodes = {
-    0x60, 0xE0, 0x20, 0xA0, 0x10, 0x90, 0x50, 0xD0, 0x70, 0xF0, 0x30, 0xB0, 0x00, 0x80, 0x40, 0xC0};
+inline constexpr std::array<std::uint8_t, 16> HouseCodes = {0x60, 0xE0, 0x20, 0xA0, 0x10, 0x90, 0x50, 0xD0,
+                                                            0x70, 0xF0, 0x30, 0xB0, 0x00, 0x80, 0x40, 0xC0};
 inline constexpr std::array<std::uint8_t, 7> DayBits = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
 
 std::string units_text(std::uint8_t u1to8, std::uint8_t u9to16);  // "1,9,16" or "none"
-std::string function_text(std::uint8_t fn);  // "ON", "OFF", "DIM", "F7"
-std::string days_text(std::uint8_t daybyte);  // "SMTWRFS" with '-' for missing days
+std::string function_text(std::uint8_t fn);                       // "ON", "OFF", "DIM", "F7"
+std::string days_text(std::uint8_t daybyte);                      // "SMTWRFS" with '-' for missing days
 
 // What an address (house x unit) was last told: function 2 ON, 3 OFF, 5 DIM with the
 // level code (0 brightest .. 15 dimmest). Every address starts OFF.
@@ -94,7 +94,7 @@ struct UnitState {
 };
 
 class Device {
-public:
+  public:
     explicit Device(Options options = {});
 
     // Bytes from the computer, handed over at now_ms.
@@ -133,9 +133,7 @@ public:
     void erase_events();
 
     // house 0..15 in letter order (A..P), unit 1..16.
-    const UnitState& unit_state(int house, int unit) const {
-        return units_[std::size_t(house * 16 + unit - 1)];
-    }
+    const UnitState& unit_state(int house, int unit) const { return units_[std::size_t(house * 16 + unit - 1)]; }
 
     Options& options() { return options_; }
     // One line per command from the computer executed (or refused), in order (the
@@ -149,7 +147,7 @@ public:
     void on_change(std::function<void()> hook) { changed_ = std::move(hook); }
     int commands() const { return commands_; }
 
-private:
+  private:
     struct Message {
         std::int64_t start;
         std::vector<std::uint8_t> wire;
@@ -202,7 +200,7 @@ private:
     int ffSeen_ = 0;
     bool noise_ = false;  // inside a stretch of bytes that belong to no command
     int command_ = -1;
-    int argRun_ = 0;      // 0xFF bytes in a row among the command's bytes
+    int argRun_ = 0;  // 0xFF bytes in a row among the command's bytes
     std::vector<std::uint8_t> args_;
 
     std::uint8_t base_ = 0x60;

@@ -14,7 +14,7 @@
 namespace cp290sim {
 
 class PtyPeer {
-public:
+  public:
     explicit PtyPeer(Device& device);
     ~PtyPeer();
     PtyPeer(const PtyPeer&) = delete;
@@ -36,7 +36,7 @@ public:
     // Guards the device while run() is serving (tests reading its log or memory).
     std::mutex& mutex() { return mutex_; }
 
-private:
+  private:
     Device& device_;
     int master_ = -1;
     int slave_ = -1;

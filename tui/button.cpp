@@ -25,7 +25,7 @@ namespace {
 // the window current before, the cursor where it was and as it was, a sleeping window
 // asleep again.
 class BarScope {
-public:
+  public:
     explicit BarScope(Window* window) : win(window), prev(currentWindow) {
         curX = wherex();
         curY = wherey();
@@ -50,7 +50,7 @@ public:
     BarScope(const BarScope&) = delete;
     BarScope& operator=(const BarScope&) = delete;
 
-private:
+  private:
     Window* win;
     Window* prev;
     int curX = 1, curY = 1;
@@ -147,8 +147,12 @@ KeyCode btnkey(KeyCode* key, ButtonBar& bar, Window* window) {
     int now = old;
     if (old != 0) {
         switch (*key) {
-        case keyTab: case keyRight: case keyDown: now = step(bar, old, 1); break;
-        case keyShiftTab: case keyLeft: case keyUp: now = step(bar, old, -1); break;
+        case keyTab:
+        case keyRight:
+        case keyDown: now = step(bar, old, 1); break;
+        case keyShiftTab:
+        case keyLeft:
+        case keyUp: now = step(bar, old, -1); break;
         case keyEnter: *key = bar.codes[old - 1]; break;
         default: break;
         }

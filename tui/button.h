@@ -11,11 +11,11 @@ using KeyCode = std::int16_t;
 
 struct ButtonBar {
     std::uint8_t count = 0;
-    std::uint8_t current = 0;          // 1-based highlight; 0 = none (Tab, arrows, Enter ignored)
-    std::uint8_t matchMode = 0;        // 0 codes only, 1 letters, 2 Alt-letters, 3 both
-    const KeyCode* codes = nullptr;    // count codes
-    std::uint8_t* columns = nullptr;   // first byte 0: btndraw spreads the buttons evenly
-    std::uint8_t* rows = nullptr;      // first byte 0: btndraw sets 1, 2, 3, ...
+    std::uint8_t current = 0;             // 1-based highlight; 0 = none (Tab, arrows, Enter ignored)
+    std::uint8_t matchMode = 0;           // 0 codes only, 1 letters, 2 Alt-letters, 3 both
+    const KeyCode* codes = nullptr;       // count codes
+    std::uint8_t* columns = nullptr;      // first byte 0: btndraw spreads the buttons evenly
+    std::uint8_t* rows = nullptr;         // first byte 0: btndraw sets 1, 2, 3, ...
     const char* const* labels = nullptr;  // '~' marks the hot letter; null = no button
     const KeyCode* excluded = nullptr;    // zero-terminated; keys btnkey leaves alone
 };

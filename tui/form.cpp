@@ -162,8 +162,7 @@ struct FormGeometry {
 };
 
 bool backwardkey(KeyCode k) {
-    return k == keyBackspace || k == keyShiftTab || k == keyUp || k == keyLeft || k == keyCtrlLeft ||
-           k == keyCtrlPgDn;
+    return k == keyBackspace || k == keyShiftTab || k == keyUp || k == keyLeft || k == keyCtrlLeft || k == keyCtrlPgDn;
 }
 
 }  // namespace
@@ -235,7 +234,10 @@ int editform(Form& f) {
         KeyCode k = lastkey;
         if (k >= 32 && k <= 126) k = keyRight;
         switch (k) {
-        case keyBackspace: case keyShiftTab: case keyLeft: case keyCtrlLeft:
+        case keyBackspace:
+        case keyShiftTab:
+        case keyLeft:
+        case keyCtrlLeft:
             if (c > 0) {
                 --c;
                 d = 255;
@@ -247,7 +249,10 @@ int editform(Form& f) {
                 return leave(count - 1, k == keyShiftTab ? 0 : 255);
             }
             break;
-        case keyTab: case keyEnter: case keyRight: case keyCtrlRight:
+        case keyTab:
+        case keyEnter:
+        case keyRight:
+        case keyCtrlRight:
             if (c < count - 1) {
                 ++c;
                 d = 0;
@@ -298,8 +303,7 @@ int editform(Form& f) {
             d = 0;
             lastkey = keyLeft;
             break;
-        default:
-            return leave(c, d);
+        default: return leave(c, d);
         }
     }
 }

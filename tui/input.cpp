@@ -54,10 +54,10 @@ KeyCode msread() {
     if (mouse(9)) return mouseMiddleClick;
     if (mouse(10)) return mouseRightClick;
     switch (mouse(3)) {
-        case 1: return mouseLeftHeld;
-        case 4: return mouseMiddleHeld;
-        case 2: return mouseRightHeld;
-        default: return 0;
+    case 1: return mouseLeftHeld;
+    case 4: return mouseMiddleHeld;
+    case 2: return mouseRightHeld;
+    default: return 0;
     }
 }
 
@@ -73,7 +73,7 @@ KeyCode getkey() {
             // A held button goes round the layers again every tick (scroll bars repeat
             // on it). Otherwise nothing can change before input arrives or the hook's
             // idle routine is due: a wait that ends with neither needs no poll.
-            const int ms = holding  ? tickMs
+            const int ms = holding   ? tickMs
                            : keyhook ? std::clamp<std::int32_t>(idlesleep, 0, idleSleepMax)
                                      : idleSleepMax;
             if (!platform::inputwait(ms) && !holding) {

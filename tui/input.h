@@ -36,7 +36,7 @@ extern std::array<HotSlot, 8> hotslots;
 // program faces install the toolkit's own with usetoolkitcontrols (tui/controls.h).
 // Until then getkey passes codes by them unchanged.
 struct KeyControls {
-    KeyCode (*scrollbars)(KeyCode code) = nullptr;  // the current window's bars
+    KeyCode (*scrollbars)(KeyCode code) = nullptr;                              // the current window's bars
     KeyCode (*group)(KeyCode* code, ButtonBar& bar, Window* window) = nullptr;  // btnkey
 };
 void setkeycontrols(KeyControls controls);

@@ -34,10 +34,8 @@ void drawitem(const Menu& m, int i, bool bar) {
     const Layout l;
     const char* label = m.labels[i];
     if (isgap(label) || l.columnOf(m, i) == 0) return;
-    if (bar)
-        wputhot(label, l.columnOf(m, i), l.rowOf(m, i), Palette[roleMenuBar], Palette[roleMenuBarHotkey]);
-    else
-        wputhot(label, l.columnOf(m, i), l.rowOf(m, i), Palette[roleMenuItem], Palette[roleMenuHotkey]);
+    if (bar) wputhot(label, l.columnOf(m, i), l.rowOf(m, i), Palette[roleMenuBar], Palette[roleMenuBarHotkey]);
+    else wputhot(label, l.columnOf(m, i), l.rowOf(m, i), Palette[roleMenuItem], Palette[roleMenuHotkey]);
 }
 
 // The item whose label covers the mouse cell, -1 for none. The menu window is current.
@@ -63,9 +61,7 @@ int nextitem(const Menu& m, int from, int dir) {
     return from;
 }
 
-bool isaltkey(KeyCode k) {
-    return (k >= altkey('Q') && k <= altkey('M')) || (k >= keyAlt1 && k <= keyAlt0);
-}
+bool isaltkey(KeyCode k) { return (k >= altkey('Q') && k <= altkey('M')) || (k >= keyAlt1 && k <= keyAlt0); }
 
 }  // namespace
 
@@ -112,8 +108,14 @@ int menu(Menu& m, char* codes) {
     // Keep the window (and its shadow) on the screen.
     const int offX = screenState.left - 1, offY = screenState.top - 1;
     const int sh = shadowed ? 1 : 0;
-    while (right + offX + sh > screenState.columns && x + offX > 1) { --x; --right; }
-    while (bottom + offY + sh > screenState.rows && y + offY > 1) { --y; --bottom; }
+    while (right + offX + sh > screenState.columns && x + offX > 1) {
+        --x;
+        --right;
+    }
+    while (bottom + offY + sh > screenState.rows && y + offY > 1) {
+        --y;
+        --bottom;
+    }
 
     setcursor(0, 0);
     if (m.current >= m.count) m.current = 0;
@@ -188,8 +190,10 @@ int menu(Menu& m, char* codes) {
         switch (lastkey) {
         case keyHome: t = nextitem(m, -1, 1); break;
         case keyEnd: t = nextitem(m, m.count, -1); break;
-        case keyUp: case keyLeft: t = nextitem(m, t, -1); break;
-        case keyDown: case keyRight: t = nextitem(m, t, 1); break;
+        case keyUp:
+        case keyLeft: t = nextitem(m, t, -1); break;
+        case keyDown:
+        case keyRight: t = nextitem(m, t, 1); break;
         default: break;
         }
         if (t < 0) t = m.count - 1;

@@ -15,9 +15,9 @@ using MenuActionFn = int (*)(char hotLetter, bool isLeaf, int item);
 
 struct Menu {
     std::uint8_t count = 0;
-    char orientation = 'H';        // 'H'/'h' bar, 'V'/'v' pull-down; lower case: child menu
-    char altMode = 'Y';            // 'N' untranslated, 'P' Alt leaves to the parent, else hot letter
-    char mouseMode = 'Y';          // 'N' ignored, 'T' outside clicks ignored, else close and pass on
+    char orientation = 'H';               // 'H'/'h' bar, 'V'/'v' pull-down; lower case: child menu
+    char altMode = 'Y';                   // 'N' untranslated, 'P' Alt leaves to the parent, else hot letter
+    char mouseMode = 'Y';                 // 'N' ignored, 'T' outside clicks ignored, else close and pass on
     const char* const* labels = nullptr;  // '~' before the hot letter; "" is a gap
     std::uint8_t* columns = nullptr;      // null: all 1; first byte 0: spread by menu
     std::uint8_t* rows = nullptr;         // null: all 1; first byte 0: 1, 2, 3, ...
@@ -25,11 +25,11 @@ struct Menu {
     std::uint8_t maskBits = 0;            // OR-ed into hotmask while waiting
     Menu* const* submenus = nullptr;      // pull-down of each item; null entry = leaf
     MenuActionFn action = nullptr;
-    std::uint8_t x = 0, y = 0;            // 0 = the cursor's column / row
-    std::uint8_t right = 0, bottom = 0;   // 0 = computed from the labels
+    std::uint8_t x = 0, y = 0;           // 0 = the cursor's column / row
+    std::uint8_t right = 0, bottom = 0;  // 0 = computed from the labels
     std::uint8_t frameType = 0;
-    std::uint8_t windowMode = 0;          // 0/2 closed on return, 1/3 kept; 2/3 save-under
-    std::uint8_t current = 0;             // highlighted item, kept between calls
+    std::uint8_t windowMode = 0;  // 0/2 closed on return, 1/3 kept; 2/3 save-under
+    std::uint8_t current = 0;     // highlighted item, kept between calls
     Window* window = nullptr;
 };
 

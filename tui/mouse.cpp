@@ -20,32 +20,28 @@ void storeposition(int x, int y) {
 int mouse(int op) {
     int x = 0, y = 0, n = 0;
     switch (op) {
-        case 0:
-            n = platform::mousereset();
-            mouseShown = std::uint8_t(n);
-            return n;
-        case 1:
-            mouseShown = 1;
-            return 0;
-        case 2:
-            mouseShown = 0;
-            return 0;
-        case 3: {
-            const platform::MouseState st = platform::mousestatus();
-            storeposition(st.x, st.y);
-            return st.buttons;
-        }
-        case 4:
-            // The stored cell's own top-left pixel, so that reading back gives the same cell.
-            platform::mousesetpos((mouseColumn - 1) * 8, (mouseRow - 1) * 8);
-            return 0;
-        case 5: n = platform::mousepresses(platform::mouseLeft, x, y); break;
-        case 6: n = platform::mousepresses(platform::mouseMiddle, x, y); break;
-        case 7: n = platform::mousepresses(platform::mouseRight, x, y); break;
-        case 8: n = platform::mousereleases(platform::mouseLeft, x, y); break;
-        case 9: n = platform::mousereleases(platform::mouseMiddle, x, y); break;
-        case 10: n = platform::mousereleases(platform::mouseRight, x, y); break;
-        default: return 0;
+    case 0:
+        n = platform::mousereset();
+        mouseShown = std::uint8_t(n);
+        return n;
+    case 1: mouseShown = 1; return 0;
+    case 2: mouseShown = 0; return 0;
+    case 3: {
+        const platform::MouseState st = platform::mousestatus();
+        storeposition(st.x, st.y);
+        return st.buttons;
+    }
+    case 4:
+        // The stored cell's own top-left pixel, so that reading back gives the same cell.
+        platform::mousesetpos((mouseColumn - 1) * 8, (mouseRow - 1) * 8);
+        return 0;
+    case 5: n = platform::mousepresses(platform::mouseLeft, x, y); break;
+    case 6: n = platform::mousepresses(platform::mouseMiddle, x, y); break;
+    case 7: n = platform::mousepresses(platform::mouseRight, x, y); break;
+    case 8: n = platform::mousereleases(platform::mouseLeft, x, y); break;
+    case 9: n = platform::mousereleases(platform::mouseMiddle, x, y); break;
+    case 10: n = platform::mousereleases(platform::mouseRight, x, y); break;
+    default: return 0;
     }
     storeposition(x, y);
     return n;

@@ -12,9 +12,9 @@ char thousandschar();
 
 // numtostr flags: the low three bits are the number of decimals.
 inline constexpr int NumDecimalsMask = 0x07;
-inline constexpr int NumBlankZeros = 0x10;   // leading zeros become blanks
-inline constexpr int NumSeparators = 0x20;   // thousands separators in the integer part
-inline constexpr int NumMaxWidth = 132;      // widest field a text can fill
+inline constexpr int NumBlankZeros = 0x10;  // leading zeros become blanks
+inline constexpr int NumSeparators = 0x20;  // thousands separators in the integer part
+inline constexpr int NumMaxWidth = 132;     // widest field a text can fill
 
 // value as a width-character text (zero-filled, sign in the first character).
 // Returns a view of a static buffer that the next call overwrites.

@@ -68,8 +68,8 @@ int picklist(PickList& list, int flags) {
         const bool framed = (list.frameFlags & 0xFF) != 0;
         const int fits = screenState.rows - (framed ? 2 + (shadowSetting ? 1 : 0) : 0);
         if (list.height > fits) list.height = std::uint8_t(std::max(fits, 1));
-        list.window = wnopen2(list.width, list.height, list.frameFlags, list.placement,
-                              list.windowMode >= 2, list.title ? list.title : "");
+        list.window = wnopen2(list.width, list.height, list.frameFlags, list.placement, list.windowMode >= 2,
+                              list.title ? list.title : "");
         Palette[roleBoxBkground] = saved[0];
         Palette[roleBoxBorder] = saved[1];
         Palette[roleBoxTitle] = saved[2];
@@ -92,23 +92,40 @@ int picklist(PickList& list, int flags) {
         if (k == keyEnter || k == keyEsc) break;
         if (!fromReader) {
             switch (k) {
-            case keyHome: case keyCtrlPgUp:
+            case keyHome:
+            case keyCtrlPgUp:
                 if (select) current = top;
                 else top = current = 0;
                 break;
             case keyCtrlHome: top = current = 0; break;
             case keyUp:
                 if (select && current != top) --current;
-                else { --top; --current; }
+                else {
+                    --top;
+                    --current;
+                }
                 break;
-            case keyPgUp: top -= height; current -= height; break;
-            case keyEnd: case keyCtrlPgDn: current = select ? h : list.count - 1; break;
+            case keyPgUp:
+                top -= height;
+                current -= height;
+                break;
+            case keyEnd:
+            case keyCtrlPgDn: current = select ? h : list.count - 1; break;
             case keyDown:
                 if (select && current != h) ++current;
-                else { ++top; ++current; }
+                else {
+                    ++top;
+                    ++current;
+                }
                 break;
-            case keyPgDn: top += height; current += height; break;
-            case keyCtrlEnd: current = list.count - 1; top = list.count - height; break;
+            case keyPgDn:
+                top += height;
+                current += height;
+                break;
+            case keyCtrlEnd:
+                current = list.count - 1;
+                top = list.count - height;
+                break;
             case keyThumbDragged:
                 if (height > 3) current = N * list.window->vScroll / (height - 3);
                 break;
@@ -200,15 +217,18 @@ namespace {
 struct Repeat {
     std::uint32_t since = 0;  // tick at which the held button was first seen, 0 = none
     bool repeating = false;
-    void reset() { since = 0; repeating = false; }
+    void reset() {
+        since = 0;
+        repeating = false;
+    }
 };
 Repeat vRepeat, hRepeat;
 
 // One bar, vertical or horizontal, described along its own axis.
 struct Bar {
     bool vertical;
-    int fixed;        // column of a vertical bar, row of a horizontal one
-    int d, c;         // first and last arrow along the axis
+    int fixed;  // column of a vertical bar, row of a horizontal one
+    int d, c;   // first and last arrow along the axis
     std::uint8_t Window::*pos;
     std::uint8_t Window::*shown;
     std::uint8_t firstArrow, lastArrow;
@@ -314,8 +334,8 @@ KeyCode vscroll(KeyCode key, int* position) {
     WindowRect in = wninterior(w);
     int b = w->frameType ? 1 : 0;
     int y1 = in.top - b, y2 = in.bottom + b, x2 = in.right + b;
-    Bar bar{true, x2, y1 + b, y2 - b, &Window::vScroll, &Window::vScrollShown, 30, 31,
-            keyUp, keyDown, keyPgUp, keyPgDn};
+    Bar bar{true, x2, y1 + b, y2 - b,  &Window::vScroll, &Window::vScrollShown,
+            30,   31, keyUp,  keyDown, keyPgUp,          keyPgDn};
     if (bar.c - bar.d <= 3) return key;
     return runbar(bar, key, position, vRepeat);
 }
@@ -327,8 +347,8 @@ KeyCode hscroll(KeyCode key, int* position) {
     WindowRect in = wninterior(w);
     int b = w->frameType ? 1 : 0;
     int x1 = in.left - b, x2 = in.right + b, y2 = in.bottom + b;
-    Bar bar{false, y2, x1 + b, x2 - b, &Window::hScroll, &Window::hScrollShown, 11, 10,
-            keyLeft, keyRight, keyCtrlLeft, keyCtrlRight};
+    Bar bar{false, y2, x1 + b,  x2 - b,   &Window::hScroll, &Window::hScrollShown,
+            11,    10, keyLeft, keyRight, keyCtrlLeft,      keyCtrlRight};
     if (bar.c - bar.d <= 3) return key;
     return runbar(bar, key, position, hRepeat);
 }

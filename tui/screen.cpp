@@ -19,7 +19,7 @@ using platform::Cell;
 // mouseShown keeps reading as shown for whoever looks in between. Output that goes on
 // for a while without waiting for input is shown every tenth of a second or so.
 class PointerHidden {
-public:
+  public:
     PointerHidden() : shown_(mouseShown != 0) {
         if (shown_) {
             mouse(2);
@@ -33,7 +33,7 @@ public:
     PointerHidden(const PointerHidden&) = delete;
     PointerHidden& operator=(const PointerHidden&) = delete;
 
-private:
+  private:
     bool shown_;
 };
 
@@ -77,8 +77,9 @@ void conputs(std::string_view text) {
         if (ch == '\n') newline();
         else if (ch == '\r') c = s.left - 1;
         else if (ch == '\a') platform::console().bell();
-        else if (ch == '\b') { if (c > s.left - 1) --c; }
-        else {
+        else if (ch == '\b') {
+            if (c > s.left - 1) --c;
+        } else {
             putcell(r, c, ch, s.consoleAttr);
             if (++c > s.right - 1) {
                 c = s.left - 1;

@@ -14,8 +14,8 @@
 #include "video/roles.h"
 
 struct ScreenState {
-    std::uint8_t cursorState = 1;    // 0 hidden, 1 shown, 2 left alone, 99 unknown (reprogram)
-    std::uint8_t largeCursor = 0;    // 0 normal, 1 large
+    std::uint8_t cursorState = 1;  // 0 hidden, 1 shown, 2 left alone, 99 unknown (reprogram)
+    std::uint8_t largeCursor = 0;  // 0 normal, 1 large
     std::uint8_t rows = 25;
     std::uint8_t columns = 80;
     std::uint8_t top = 1, bottom = 25, left = 1, right = 80;  // current interior, absolute
@@ -49,9 +49,9 @@ inline constexpr std::uint8_t frameDouble[8] = {201, 187, 200, 188, 186, 186, 20
 // wline directions
 inline constexpr int lineLeft = 0, lineRight = 1, lineUp = 2, lineDown = 3;
 // wfield flags
-inline constexpr int fieldWaitKey = 0x01;   // show cursor, read one key into lastkey, blank the field
+inline constexpr int fieldWaitKey = 0x01;  // show cursor, read one key into lastkey, blank the field
 inline constexpr int fieldBeep = 0x02;
-inline constexpr int fieldLeft = 0x40;      // 0x40 | 0x80 centres
+inline constexpr int fieldLeft = 0x40;  // 0x40 | 0x80 centres
 inline constexpr int fieldRight = 0x80;
 inline constexpr int fieldCentre = 0xC0;
 // setcursor shapes
@@ -88,8 +88,8 @@ void setcursor(int state, int shape);
 void beep();
 
 // The console services the output modes go through.
-void wgotoxy(int x, int y);      // cursor to (x, y) of the interior
-int wherex();                    // cursor column in the interior
+void wgotoxy(int x, int y);  // cursor to (x, y) of the interior
+int wherex();                // cursor column in the interior
 int wherey();
 void textattr(std::uint8_t attr);  // the console attribute
 // Sets the console window and the interior rectangle (absolute, 1-based).

@@ -178,10 +178,8 @@ void wnselect(Window* window) {
     } else {
         setwindowrect(1, 1, screenState.columns, screenState.rows);
     }
-    if (window->frameType)
-        setwindowrect(L + window->x1, T + window->y1, L + window->x2 - 2, T + window->y2 - 2);
-    else
-        setwindowrect(L + window->x1 - 1, T + window->y1 - 1, L + window->x2 - 1, T + window->y2 - 1);
+    if (window->frameType) setwindowrect(L + window->x1, T + window->y1, L + window->x2 - 2, T + window->y2 - 2);
+    else setwindowrect(L + window->x1 - 1, T + window->y1 - 1, L + window->x2 - 1, T + window->y2 - 1);
     normalAttr = window->attr;
     textattr(window->attr);
     wgotoxy(window->cursorX, window->cursorY);
@@ -191,8 +189,8 @@ void wnselect(Window* window) {
 
 void setwindowfatalhook(WindowFatalHook hook) { fatalHook = hook ? hook : endprogram; }
 
-Window* wnopen(int x1, int y1, int x2, int y2, int flags, std::uint8_t frameAttr,
-               std::uint8_t textAttr, std::string_view title) {
+Window* wnopen(int x1, int y1, int x2, int y2, int flags, std::uint8_t frameAttr, std::uint8_t textAttr,
+               std::string_view title) {
     Window* w = allocwindow();
     if (!w) {
         fatal("wnopen", 1);
@@ -245,8 +243,7 @@ Window* wnopen(int x1, int y1, int x2, int y2, int flags, std::uint8_t frameAttr
     return w;
 }
 
-Window* wnopen2(int width, int height, int frameFlags, int placement, int saveUnder,
-                std::string_view title) {
+Window* wnopen2(int width, int height, int frameFlags, int placement, int saveUnder, std::string_view title) {
     Window* const parent = currentWindow;
     int x = wherex(), y = wherey();
     if (placement < 4) {
@@ -351,8 +348,8 @@ int wnawake(Window* window, int x, int y) {
 }
 
 // A relative window is framed where it really is: at its parent's interior origin.
-void wnframe(Window* window, std::string_view title, std::uint8_t frameAttr,
-             std::uint8_t titleAttr, int titleAtBottom) {
+void wnframe(Window* window, std::string_view title, std::uint8_t frameAttr, std::uint8_t titleAttr,
+             int titleAtBottom) {
     if (!window || !window->frameType) return;
     Window* const saved = currentWindow;
     int L = 1, T = 1;

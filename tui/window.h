@@ -11,7 +11,7 @@
 #include "platform/textscreen.h"
 
 struct Window {
-    std::uint8_t mode = 0;  // 0 top-level, 1 relative to the parent's interior, 2 child
+    std::uint8_t mode = 0;                        // 0 top-level, 1 relative to the parent's interior, 2 child
     std::uint8_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // outer rectangle with the frame
     std::uint8_t cursorX = 1, cursorY = 1;
     std::uint8_t cursorState = 1;
@@ -20,7 +20,7 @@ struct Window {
     std::uint8_t frameType = 0;  // 0 none, 1 single, 2 double, else that character
     std::uint8_t awake = 1;
     std::uint8_t shadow = 0;
-    std::uint8_t vScroll = 255, hScroll = 255;          // 255 = no such bar
+    std::uint8_t vScroll = 255, hScroll = 255;  // 255 = no such bar
     std::uint8_t vScrollShown = 255, hScrollShown = 255;
     Window* link = nullptr;  // mode 0: next window down the stack; else the parent
     // (x1, y1)-(x2 + shadow, y2 + shadow) row by row: the screen underneath while awake,
@@ -50,21 +50,19 @@ inline constexpr int wnHScroll = 0x1000;
 
 // Opens a window and makes it current; the interior is not cleared. Null only when
 // memory ran out and the fatal hook returned (fatal errors switched off).
-Window* wnopen(int x1, int y1, int x2, int y2, int flags, std::uint8_t frameAttr,
-               std::uint8_t textAttr, std::string_view title);
+Window* wnopen(int x1, int y1, int x2, int y2, int flags, std::uint8_t frameAttr, std::uint8_t textAttr,
+               std::string_view title);
 // A dialog box with a width x height interior in the box colours, placed by placement
 // (0-3 absolute, 4-7 relative: at the cursor, centred, centred vertically, centred
 // horizontally), cleared.
-Window* wnopen2(int width, int height, int frameFlags, int placement, int saveUnder,
-                std::string_view title);
+Window* wnopen2(int width, int height, int frameFlags, int placement, int saveUnder, std::string_view title);
 // Puts back the screen under the window, frees it; next becomes current (null or the
 // window itself = the whole screen).
 void wnclose(Window* window, Window* next);
 int wnsleep(Window* window, Window* next);
 int wnawake(Window* window, int x, int y);
 void wnselect(Window* window);
-void wnframe(Window* window, std::string_view title, std::uint8_t frameAttr,
-             std::uint8_t titleAttr, int titleAtBottom);
+void wnframe(Window* window, std::string_view title, std::uint8_t frameAttr, std::uint8_t titleAttr, int titleAtBottom);
 
 // Interior of a window in absolute coordinates (as wnselect computes it).
 struct WindowRect {

@@ -7,7 +7,7 @@
 
 // Display kinds.
 inline constexpr int kindColour = 3;
-inline constexpr int kindEga = 4;       // colour display on an EGA/VGA: runs as 3
+inline constexpr int kindEga = 4;  // colour display on an EGA/VGA: runs as 3
 inline constexpr int kindMono = 7;
 inline constexpr int kindDetect = 8;
 inline constexpr int kindMonoPalette = 16;  // added to a kind: install the mono palette

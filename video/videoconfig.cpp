@@ -35,14 +35,16 @@ ButtonBar attributeBar{6, 0, 3, attributeCodes, attributeColumns, attributeRows,
 ButtonBar actionBar{4, 0, 3, actionCodes, actionColumns, actionRows, actionLabels, arrowKeys};
 
 class Editor {
-public:
+  public:
     Editor(std::uint8_t* palette, std::uint8_t* alternate) : palette_(palette), alternate_(alternate) {}
 
     void run();
 
-private:
+  private:
     void draw_all();
-    void draw_name(int role) { wputs(videoRoleNames[std::size_t(role)], rolecolumn(role), rolerow(role), 0, Palette[role]); }
+    void draw_name(int role) {
+        wputs(videoRoleNames[std::size_t(role)], rolecolumn(role), rolerow(role), 0, Palette[role]);
+    }
     void draw_marker();
     void draw_settings();
     void change_attribute(char key);
@@ -95,11 +97,11 @@ void Editor::change_attribute(char key) {
     const std::uint8_t a = Palette[std::size_t(role_)];
     int fg = a & 7, intensity = (a >> 3) & 1, bg = (a >> 4) & 7, blink = (a >> 7) & 1;
     switch (key) {
-        case 'F': fg = (fg + 1) & 7; break;
-        case 'B': bg = (bg + 1) & 7; break;
-        case 'I': intensity ^= 1; break;
-        case 'K': blink ^= 1; break;
-        default: return;
+    case 'F': fg = (fg + 1) & 7; break;
+    case 'B': bg = (bg + 1) & 7; break;
+    case 'I': intensity ^= 1; break;
+    case 'K': blink ^= 1; break;
+    default: return;
     }
     Palette[std::size_t(role_)] = std::uint8_t(blink * 128 + bg * 16 + intensity * 8 + fg);
 }
@@ -156,24 +158,28 @@ void Editor::run() {
         }
         if (k == keyEsc || k == 'C') break;
         switch (k) {
-            case 'F': case 'B': case 'I': case 'K': change_attribute(char(k)); break;
-            case 'M': outputMode = std::uint16_t(outputMode >= 2 ? 0 : outputMode + 1); break;
-            case 'S': largeCursor = largeCursor ? 0 : 1; break;
-            case keyUp: --role_; break;
-            case keyDown: ++role_; break;
-            case keyLeft:
-                if (role_ >= rolesPerColumn) role_ -= rolesPerColumn;
-                break;
-            case keyRight:
-                role_ += rolesPerColumn;
-                if (role_ >= colourRoleCount) role_ = 0;
-                break;
-            case mouseLeftClick: click(); break;
-            case 'R': case keyF4: draw_all(); break;
-            case 'A':
-                if (alternate_) exchange_palettes();
-                break;
-            default: break;
+        case 'F':
+        case 'B':
+        case 'I':
+        case 'K': change_attribute(char(k)); break;
+        case 'M': outputMode = std::uint16_t(outputMode >= 2 ? 0 : outputMode + 1); break;
+        case 'S': largeCursor = largeCursor ? 0 : 1; break;
+        case keyUp: --role_; break;
+        case keyDown: ++role_; break;
+        case keyLeft:
+            if (role_ >= rolesPerColumn) role_ -= rolesPerColumn;
+            break;
+        case keyRight:
+            role_ += rolesPerColumn;
+            if (role_ >= colourRoleCount) role_ = 0;
+            break;
+        case mouseLeftClick: click(); break;
+        case 'R':
+        case keyF4: draw_all(); break;
+        case 'A':
+            if (alternate_) exchange_palettes();
+            break;
+        default: break;
         }
     }
 

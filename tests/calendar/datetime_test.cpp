@@ -19,7 +19,7 @@ std::string show(const CalendarDate& d) {
 
 // The date text settings are globals; every test starts from the initial ones.
 class DateTime : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
@@ -48,9 +48,11 @@ TEST_F(DateTime, TodayAndTimeNowComeFromThePlatformClock) {
 }
 
 TEST_F(DateTime, DayOfWeek) {
-    struct Case { int y, m, d, want; };
+    struct Case {
+        int y, m, d, want;
+    };
     const Case cases[] = {
-        {2026, 12, 10, 4}, {2000, 1, 1, 6}, {1993, 4, 4, 0},  {2000, 2, 29, 2},
+        {2026, 12, 10, 4}, {2000, 1, 1, 6}, {1993, 4, 4, 0},   {2000, 2, 29, 2},
         {1900, 3, 1, 4},   {2100, 1, 1, 5}, {1996, 12, 31, 2}, {2027, 1, 1, 5},
     };
     for (const auto& c : cases) EXPECT_EQ(dayofweek(ymd(c.y, c.m, c.d)), c.want) << c.y << "-" << c.m << "-" << c.d;
@@ -69,22 +71,26 @@ TEST_F(DateTime, LeapYearsFollowTheCenturyRule) {
 }
 
 TEST_F(DateTime, YearDayDate) {
-    struct Case { int y, n; CalendarDate want; };
+    struct Case {
+        int y, n;
+        CalendarDate want;
+    };
     const Case cases[] = {
-        {2000, 60, ymd(2000, 2, 29)}, {1999, 60, ymd(1999, 3, 1)}, {2000, 61, ymd(2000, 3, 1)},
-        {2000, 59, ymd(2000, 2, 28)}, {2000, 366, ymd(2000, 12, 31)}, {1999, 365, ymd(1999, 12, 31)},
-        {1999, 1, ymd(1999, 1, 1)},  {1999, 0, CalendarDate{19, 99, 0, 0}},
+        {2000, 60, ymd(2000, 2, 29)}, {1999, 60, ymd(1999, 3, 1)},           {2000, 61, ymd(2000, 3, 1)},
+        {2000, 59, ymd(2000, 2, 28)}, {2000, 366, ymd(2000, 12, 31)},        {1999, 365, ymd(1999, 12, 31)},
+        {1999, 1, ymd(1999, 1, 1)},   {1999, 0, CalendarDate{19, 99, 0, 0}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(yeardaydate(std::int16_t(c.y), std::int16_t(c.n)), c.want) << c.y << " day " << c.n;
 }
 
 TEST_F(DateTime, NextAndPrevDay) {
-    struct Case { CalendarDate from, next; };
+    struct Case {
+        CalendarDate from, next;
+    };
     const Case cases[] = {
-        {ymd(1996, 12, 31), ymd(1997, 1, 1)}, {ymd(1996, 2, 28), ymd(1996, 2, 29)},
-        {ymd(1997, 2, 28), ymd(1997, 3, 1)},  {ymd(2000, 2, 29), ymd(2000, 3, 1)},
-        {ymd(1999, 12, 31), ymd(2000, 1, 1)}, {ymd(2026, 4, 30), ymd(2026, 5, 1)},
+        {ymd(1996, 12, 31), ymd(1997, 1, 1)}, {ymd(1996, 2, 28), ymd(1996, 2, 29)}, {ymd(1997, 2, 28), ymd(1997, 3, 1)},
+        {ymd(2000, 2, 29), ymd(2000, 3, 1)},  {ymd(1999, 12, 31), ymd(2000, 1, 1)}, {ymd(2026, 4, 30), ymd(2026, 5, 1)},
     };
     for (const auto& c : cases) {
         CalendarDate d = c.from;
@@ -121,18 +127,31 @@ TEST_F(DateTime, DayStepsAreConsistentAcrossYears) {
 // US rule (first Sunday of April to last Sunday of October) comes back from the tz
 // database for the years it held.
 TEST_F(DateTime, DaylightSavingFollowsTheTimeZone) {
-    struct Case { const char* tz; int y, m, d, want; };
+    struct Case {
+        const char* tz;
+        int y, m, d, want;
+    };
     const Case cases[] = {
-        {"America/New_York", 1993, 4, 3, 0},   {"America/New_York", 1993, 4, 4, 1},
-        {"America/New_York", 1993, 10, 30, 1}, {"America/New_York", 1993, 10, 31, 0},
-        {"America/New_York", 1993, 7, 4, 1},   {"America/New_York", 1993, 12, 10, 0},
-        {"America/New_York", 2026, 3, 7, 0},   {"America/New_York", 2026, 3, 8, 1},
-        {"America/New_York", 2026, 10, 31, 1}, {"America/New_York", 2026, 11, 1, 0},
-        {"Europe/Berlin", 2026, 3, 28, 0},     {"Europe/Berlin", 2026, 3, 29, 1},
-        {"Europe/Berlin", 2026, 10, 24, 1},    {"Europe/Berlin", 2026, 10, 25, 0},
-        {"Australia/Sydney", 2026, 4, 4, 1},   {"Australia/Sydney", 2026, 4, 5, 0},
-        {"Australia/Sydney", 2026, 10, 3, 0},  {"Australia/Sydney", 2026, 10, 4, 1},
-        {"UTC", 2026, 7, 1, 0},                {"UTC", 1993, 7, 1, 0},
+        {"America/New_York", 1993, 4, 3, 0},
+        {"America/New_York", 1993, 4, 4, 1},
+        {"America/New_York", 1993, 10, 30, 1},
+        {"America/New_York", 1993, 10, 31, 0},
+        {"America/New_York", 1993, 7, 4, 1},
+        {"America/New_York", 1993, 12, 10, 0},
+        {"America/New_York", 2026, 3, 7, 0},
+        {"America/New_York", 2026, 3, 8, 1},
+        {"America/New_York", 2026, 10, 31, 1},
+        {"America/New_York", 2026, 11, 1, 0},
+        {"Europe/Berlin", 2026, 3, 28, 0},
+        {"Europe/Berlin", 2026, 3, 29, 1},
+        {"Europe/Berlin", 2026, 10, 24, 1},
+        {"Europe/Berlin", 2026, 10, 25, 0},
+        {"Australia/Sydney", 2026, 4, 4, 1},
+        {"Australia/Sydney", 2026, 4, 5, 0},
+        {"Australia/Sydney", 2026, 10, 3, 0},
+        {"Australia/Sydney", 2026, 10, 4, 1},
+        {"UTC", 2026, 7, 1, 0},
+        {"UTC", 1993, 7, 1, 0},
     };
     ScopedTimeZone zone("UTC");
     for (const auto& c : cases) {
@@ -158,7 +177,11 @@ TEST_F(DateTime, SecondsAndClockTimes) {
 }
 
 TEST_F(DateTime, DateTextOrdersAndSeparators) {
-    struct Case { char order, sep; CalendarDate date; const char* want; };
+    struct Case {
+        char order, sep;
+        CalendarDate date;
+        const char* want;
+    };
     const Case cases[] = {
         {'M', '/', ymd(2026, 12, 10), "12/10/26"},
         {'D', '.', ymd(2026, 12, 10), "10.12.26"},
@@ -180,9 +203,12 @@ TEST_F(DateTime, DateTextOfADamagedRecordStaysEightCharacters) {
 }
 
 TEST_F(DateTime, TimeTextTwelveHourClock) {
-    struct Case { ClockTime t; const char* want; };
+    struct Case {
+        ClockTime t;
+        const char* want;
+    };
     const Case cases[] = {
-        {{0, 5, 9}, "12:05:09 AM"},   {{12, 0, 0}, "12:00:00 PM"}, {{23, 59, 59}, "11:59:59 PM"},
+        {{0, 5, 9}, "12:05:09 AM"},    {{12, 0, 0}, "12:00:00 PM"}, {{23, 59, 59}, "11:59:59 PM"},
         {{11, 59, 59}, "11:59:59 AM"}, {{13, 1, 2}, "01:01:02 PM"}, {{7, 37, 26}, "07:37:26 AM"},
     };
     for (const auto& c : cases) EXPECT_EQ(timetext(c.t), c.want) << c.want;

@@ -20,7 +20,7 @@ using namespace coretest;
 constexpr int left = 12, top = 3;
 
 class LocationScreen : public RecordingPaneTest {
-protected:
+  protected:
     void SetUp() override {
         RecordingPaneTest::SetUp();
         today_date = suntimes(config.location());
@@ -37,22 +37,26 @@ TEST_F(LocationScreen, DefaultsAndTheSunTimesOfTheSunReport) {
     run();
     ASSERT_EQ(screens.size(), 1u);
     const std::string& s = screens[0];
-    for (std::string_view line : {"Latitude..............:  35 Deg  0 Mins  N (N/S)",
-                                  "Longitude.............:  85 Deg  0 Mins  W (E/W)",
-                                  "Standard Time Variance from GMT:  -6 Hrs  0 Mins",
-                                  "Sunrise/Dawn Adjustment (+/-)..:   0 Minutes",
-                                  "Sunset/Dusk  Adjustment (+/-)..:   0 Minutes",
-                                  "Advance Sun Calculations by....:   0 Days",
-                                  "Sun Events for 12/10/26 (Standard Time)",
-                                  "Sun Rise: 06:37 AM", "Sun Set: 04:29 PM", "Set Location Specific Data"})
+    for (std::string_view line :
+         {"Latitude..............:  35 Deg  0 Mins  N (N/S)", "Longitude.............:  85 Deg  0 Mins  W (E/W)",
+          "Standard Time Variance from GMT:  -6 Hrs  0 Mins", "Sunrise/Dawn Adjustment (+/-)..:   0 Minutes",
+          "Sunset/Dusk  Adjustment (+/-)..:   0 Minutes", "Advance Sun Calculations by....:   0 Days",
+          "Sun Events for 12/10/26 (Standard Time)", "Sun Rise: 06:37 AM", "Sun Set: 04:29 PM",
+          "Set Location Specific Data"})
         EXPECT_NE(s.find(line), std::string::npos) << line << "\n" << s;
     // Every time shown is the one --sun prints for the event.
     const std::string report = sun_report();
     struct Shown {
         int x, y, event;
     };
-    for (const Shown& f : {Shown{17, 11, 0}, {44, 11, 4}, {17, 12, 1}, {44, 12, 5},
-                           Shown{17, 13, 2}, {44, 13, 6}, {17, 14, 3}, {44, 14, 7}}) {
+    for (const Shown& f : {Shown{17, 11, 0},
+                           {44, 11, 4},
+                           {17, 12, 1},
+                           {44, 12, 5},
+                           Shown{17, 13, 2},
+                           {44, 13, 6},
+                           {17, 14, 3},
+                           {44, 14, 7}}) {
         const std::string onScreen = screenRows[0][std::size_t(top + f.y - 1)].substr(std::size_t(left + f.x - 1), 8);
         const std::string name(SunEventNames[std::size_t(f.event)]);
         const std::size_t line = report.find(" " + name + " ");
@@ -70,13 +74,10 @@ TEST_F(LocationScreen, FieldRules) {
         bool valid;
     };
     const std::vector<Case> cases = {
-        {0, "90", true},  {0, "91", false}, {0, " 0", true},  {0, "-1", false},
-        {1, "59", true},  {1, "60", false}, {4, "60", false}, {7, "60", false},
-        {2, "N", true},   {2, "S", true},   {2, "E", false},  {2, " ", false},
-        {5, "E", true},   {5, "W", true},   {5, "N", false},
-        {3, "180", true}, {3, "181", false},
-        {6, "-13", true}, {6, " 13", true}, {6, "-14", false}, {6, " 14", false},
-        {8, "-99", true}, {9, "999", true}, {10, " -5", true},
+        {0, "90", true},  {0, "91", false},  {0, " 0", true},   {0, "-1", false}, {1, "59", true},   {1, "60", false},
+        {4, "60", false}, {7, "60", false},  {2, "N", true},    {2, "S", true},   {2, "E", false},   {2, " ", false},
+        {5, "E", true},   {5, "W", true},    {5, "N", false},   {3, "180", true}, {3, "181", false}, {6, "-13", true},
+        {6, " 13", true}, {6, "-14", false}, {6, " 14", false}, {8, "-99", true}, {9, "999", true},  {10, " -5", true},
     };
     for (const Case& c : cases) EXPECT_EQ(location_text_valid(c.field, c.text), c.valid) << c.field << " " << c.text;
 }
@@ -110,15 +111,15 @@ TEST_F(LocationScreen, TypedValuesAreCheckedAndStoredAtF2) {
     // Latitude 91 is refused and retyped as 90; minutes 60 refused, 59 kept; a small n
     // becomes N; GMT -5 hours 30 minutes. A field typed full moves on by itself.
     h.key(keyCtrlY);
-    h.text("91");                  // refused: still in the degrees
+    h.text("91");  // refused: still in the degrees
     h.key(keyCtrlY);
-    h.text("90");                  // on to the minutes
-    h.text("60");                  // refused
+    h.text("90");  // on to the minutes
+    h.text("60");  // refused
     h.key(keyCtrlY);
-    h.text("59");                  // on to the hemisphere
-    h.text("x");                   // refused
-    h.text("n");                   // N, on to the longitude
-    h.keys({keyDown, keyCtrlY});   // GMT hours
+    h.text("59");                 // on to the hemisphere
+    h.text("x");                  // refused
+    h.text("n");                  // N, on to the longitude
+    h.keys({keyDown, keyCtrlY});  // GMT hours
     h.text("-5");
     h.keys({keyTab, keyCtrlY});
     h.text("30");
@@ -205,7 +206,7 @@ TEST_F(LocationScreen, AClickDoesNotLeaveARefusedField) {
     h.text("91");
     h.click(left + 28, top + 4);  // the longitude degrees
     h.key(keyCtrlY);
-    h.text("45");                 // still typed into the latitude
+    h.text("45");  // still typed into the latitude
     h.keys({keyF2, keyEsc});
     run();
     EXPECT_EQ(config.location().latitude, 45 * 60);

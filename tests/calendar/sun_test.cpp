@@ -25,12 +25,19 @@ TEST(SunEvents, ReferenceValues) {
         Results want;  // SR CD ND AD SS CK NK AK
     };
     const Case cases[] = {
-        {"35N 85W winter", ymd(2026, 12, 10), 2100, 5100, -300,
+        {"35N 85W winter",
+         ymd(2026, 12, 10),
+         2100,
+         5100,
+         -300,
          {27416, 25734, 23841, 21995, 62912, 64594, 66488, 68334}},
-        {"40N45 73W58 midsummer", ymd(2026, 6, 21), 40 * 60 + 45, 73 * 60 + 58, -300,
+        {"40N45 73W58 midsummer",
+         ymd(2026, 6, 21),
+         40 * 60 + 45,
+         73 * 60 + 58,
+         -300,
          {15875, 13867, 11304, 8274, 70235, 72242, 74805, 77836}},
-        {"70N polar night", ymd(2026, 12, 21), 4200, 0, 0,
-         {-1, 35655, 29130, 24330, -1, 50500, 57026, 61826}},
+        {"70N polar night", ymd(2026, 12, 21), 4200, 0, 0, {-1, 35655, 29130, 24330, -1, 50500, 57026, 61826}},
         {"70N midnight sun", ymd(2026, 6, 21), 4200, 0, 0, {-1, -1, -1, -1, -1, -1, -1, -1}},
         {"north pole", ymd(2026, 3, 25), 90 * 60, 0, 0, {-1, -1, -1, -1, -1, -1, -1, -1}},
     };
@@ -91,7 +98,7 @@ TEST(Location, BytesAreLittleEndianInConfigurationOrder) {
 }
 
 class SunTimesTest : public ::testing::Test {
-protected:
+  protected:
     SunTimesTest() : use_(clock_) {}
     void SetUp() override {
         DateOrder = 'M';
@@ -143,8 +150,8 @@ TEST_F(SunTimesTest, DaylightSavingComesFromTheZoneForTheSunDate) {
         {"Australia/Sydney", 2026, 12, 10, 0, 'N', true},
     };
     for (const Case& c : cases) {
-        const std::string name = std::string(c.zone) + " " + std::to_string(c.m) + "/" + std::to_string(c.d) +
-                                 " +" + std::to_string(c.advance);
+        const std::string name = std::string(c.zone) + " " + std::to_string(c.m) + "/" + std::to_string(c.d) + " +" +
+                                 std::to_string(c.advance);
         at(c.y, c.m, c.d);
         loc_.advanceDays = std::int16_t(c.advance);
         ScopedTimeZone::set("UTC");
@@ -212,12 +219,14 @@ TEST_F(SunTimesTest, EventsThatDoNotOccurAreMarkedAndBlank) {
 }
 
 TEST_F(SunTimesTest, AdvanceDaysMoveTheSunDate) {
-    struct Case { int y, m, d, advance; CalendarDate want; const char* text; };
+    struct Case {
+        int y, m, d, advance;
+        CalendarDate want;
+        const char* text;
+    };
     const Case cases[] = {
-        {2026, 12, 31, 1, ymd(2027, 1, 1), "01/01/27"},
-        {2028, 3, 1, -1, ymd(2028, 2, 29), "02/29/28"},
-        {2026, 12, 10, 0, ymd(2026, 12, 10), "12/10/26"},
-        {2026, 12, 10, 30, ymd(2027, 1, 9), "01/09/27"},
+        {2026, 12, 31, 1, ymd(2027, 1, 1), "01/01/27"},    {2028, 3, 1, -1, ymd(2028, 2, 29), "02/29/28"},
+        {2026, 12, 10, 0, ymd(2026, 12, 10), "12/10/26"},  {2026, 12, 10, 30, ymd(2027, 1, 9), "01/09/27"},
         {2027, 1, 1, -366, ymd(2025, 12, 31), "12/31/25"},
     };
     for (const auto& c : cases) {

@@ -29,7 +29,7 @@ namespace {
 using namespace coretest;
 
 class Batch : public CoreTest {
-protected:
+  protected:
     std::string out, err;
     platform::ManualClock clock{platform::DateTime{2026, 12, 12, 6, 12, 0, 0, 0}};
     platform::ScopedClock useClock{clock};
@@ -83,7 +83,7 @@ TEST_F(Batch, ScheduleOfTheFixtureHouseMatchesItsGoldenFile) {
 }
 
 class BatchLine : public Batch {
-protected:
+  protected:
     testline::FakeLine line{clock};
     testline::UseLine useLine{line};
     cp290sim::Device sim;
@@ -108,30 +108,35 @@ TEST_F(BatchLine, DownloadRecordsTheFlagTheZoneGivesThatDay) {
         char dst;
     };
     const Case cases[] = {
-        {"America/New_York", 2026, 3, 7, 'N'},  {"America/New_York", 2026, 3, 8, 'Y'},
-        {"America/New_York", 2026, 10, 31, 'Y'}, {"America/New_York", 2026, 11, 1, 'N'},
-        {"America/New_York", 1993, 4, 3, 'N'},  {"America/New_York", 1993, 4, 4, 'Y'},
-        {"Europe/Berlin", 2026, 3, 28, 'N'},    {"Europe/Berlin", 2026, 3, 29, 'Y'},
-        {"Australia/Sydney", 2026, 4, 4, 'Y'},  {"Australia/Sydney", 2026, 4, 5, 'N'},
+        {"America/New_York", 2026, 3, 7, 'N'},
+        {"America/New_York", 2026, 3, 8, 'Y'},
+        {"America/New_York", 2026, 10, 31, 'Y'},
+        {"America/New_York", 2026, 11, 1, 'N'},
+        {"America/New_York", 1993, 4, 3, 'N'},
+        {"America/New_York", 1993, 4, 4, 'Y'},
+        {"Europe/Berlin", 2026, 3, 28, 'N'},
+        {"Europe/Berlin", 2026, 3, 29, 'Y'},
+        {"Australia/Sydney", 2026, 4, 4, 'Y'},
+        {"Australia/Sydney", 2026, 4, 5, 'N'},
         {"UTC", 2026, 7, 1, 'N'},
     };
     for (const Case& c : cases) {
         ScopedTimeZone zone(c.zone);
         at_noon(c.year, c.month, c.day);
-        const std::string name = std::string(c.zone) + " " + std::to_string(c.year) + "-" +
-                                 std::to_string(c.month) + "-" + std::to_string(c.day);
+        const std::string name = std::string(c.zone) + " " + std::to_string(c.year) + "-" + std::to_string(c.month) +
+                                 "-" + std::to_string(c.day);
         // A flag left over from the last run must not survive.
         ConfigRecord before = saved_config();
         before.set(cfg::daylightSaving, std::uint8_t(c.dst == 'Y' ? 'N' : 'Y'));
-        write_bytes(dir.file("VNTRL.CFG"), std::string(reinterpret_cast<const char*>(before.bytes.data()), before.bytes.size()));
+        write_bytes(dir.file("VNTRL.CFG"),
+                    std::string(reinterpret_cast<const char*>(before.bytes.data()), before.bytes.size()));
 
         EXPECT_EQ(run({"--download"}), batchOk) << name << err;
         const ConfigRecord saved = saved_config();
         EXPECT_EQ(char(saved.get(cfg::daylightSaving)), c.dst) << name;
         EXPECT_EQ(char(saved.get(cfg::lastBatchMode)), 'Y') << name;
-        EXPECT_EQ(saved.get(cfg::lastDownloadDate),
-                  (CalendarDate{std::int8_t(c.year / 100), std::int8_t(c.year % 100), std::int8_t(c.month),
-                                std::int8_t(c.day)}))
+        EXPECT_EQ(saved.get(cfg::lastDownloadDate), (CalendarDate{std::int8_t(c.year / 100), std::int8_t(c.year % 100),
+                                                                  std::int8_t(c.month), std::int8_t(c.day)}))
             << name;
     }
 }
@@ -290,7 +295,7 @@ TEST_F(BatchLine, InstantCommandsSendTheMenuBytes) {
 
 // Sets or clears environment variables for the life of the scope.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) saved_ = old;
         if (value) ::setenv(name, value, 1);
@@ -303,7 +308,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> saved_;
 };

@@ -23,22 +23,22 @@ TEST(CommandLineSwitches, ReadAsTheyAlwaysWere) {
         {{"N"}, 1, 8},
         {{"/N"}, 1, 8},
         {{"-n"}, 1, 8},
-        {{"NX"}, 1, 8},         // first character N
-        {{"nonsense"}, 1, 8},   // so is this
+        {{"NX"}, 1, 8},        // first character N
+        {{"nonsense"}, 1, 8},  // so is this
         {{"X"}, 0, 8},
         {{"XX"}, -1, 8},
         {{"xxl"}, -1, 8},
         {{"/XX"}, -1, 8},
-        {{"-/XX"}, 0, 8},       // only one prefix character is skipped
+        {{"-/XX"}, 0, 8},  // only one prefix character is skipped
         {{"MM"}, 0, 7},
-        {{"/mm", "-MC"}, 0, 3}, // the later one wins
+        {{"/mm", "-MC"}, 0, 3},  // the later one wins
         {{"mc", "MM"}, 0, 7},
         {{"N", "XX"}, -1, 8},
         {{"XX", "-N"}, 1, 8},
         {{"M"}, 0, 8},
         {{"MX"}, 0, 8},
         {{"", "-", "/"}, 0, 8},
-        {{"-MCN"}, 0, 3},       // one argument, only its start is looked at
+        {{"-MCN"}, 0, 3},  // one argument, only its start is looked at
         {{"N", "MC", "junk"}, 1, 3},
     };
     for (const Case& c : cases) {
@@ -75,9 +75,10 @@ TEST(CommandLineOptions, LongOptions) {
 
 TEST(CommandLineOptions, MistakesAreErrors) {
     const std::vector<std::vector<std::string_view>> bad = {
-        {"--frobnicate"}, {"--DIR=/tmp"}, {"--dir"}, {"--dir="}, {"--device="},
-        {"--help=yes"},   {"--sun=2026-13-01"}, {"--sun=2026-02-29"}, {"--sun=26-12-10"},
-        {"--sun=2026-1-10"}, {"--sun="},
+        {"--frobnicate"},     {"--DIR=/tmp"},       {"--dir"},
+        {"--dir="},           {"--device="},        {"--help=yes"},
+        {"--sun=2026-13-01"}, {"--sun=2026-02-29"}, {"--sun=26-12-10"},
+        {"--sun=2026-1-10"},  {"--sun="},
     };
     for (const auto& args : bad) EXPECT_NE(parse(args).error, "") << args[0];
     EXPECT_NE(usage_line().find("usage: vantorel"), std::string_view::npos);
@@ -124,24 +125,24 @@ TEST(CommandLineBatch, MistakesAreUsageErrors) {
     const std::vector<std::vector<std::string_view>> bad = {
         {"--download", "--status"},  // one command a run
         {"--on=A1", "--off=A1"},
-        {"--verify"},                // without --download
+        {"--verify"},  // without --download
         {"--upload=X", "--verify"},
         {"--force", "--download"},
-        {"--upload"},                // needs a name
+        {"--upload"},  // needs a name
         {"--upload="},
         {"--download="},
         {"--status=now"},
         {"--set-clock=1"},
         {"--schedule=2026-02-30"},
-        {"--download", "N"},         // non-transfer mode and a download contradict
+        {"--download", "N"},  // non-transfer mode and a download contradict
         {"--status", "XX"},
-        {"--download", "HOUSE"},     // a file name without '='
+        {"--download", "HOUSE"},  // a file name without '='
         {"--set-clock", "now"},
         {"--schedule", "-MX"},
         {"--sun", "--schedule"},
         {"--on"},
         {"--on=Q1"},
-        {"--dim=A1"},                // no level
+        {"--dim=A1"},  // no level
     };
     for (const auto& args : bad) {
         std::string name;
@@ -210,8 +211,7 @@ TEST(CommandLineOptions, EveryOptionTakesItsValueAsItsRowSays) {
         }
         // A batch command beside another one is refused, whichever comes second.
         if (o.selects != BatchCommand::none) {
-            EXPECT_EQ(parse({"--status", withValue}).error, "one batch command at a time ('" + dashed + "')")
-                << o.name;
+            EXPECT_EQ(parse({"--status", withValue}).error, "one batch command at a time ('" + dashed + "')") << o.name;
         }
     }
 }

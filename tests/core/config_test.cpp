@@ -5,16 +5,16 @@ using namespace std::string_literals;
 
 #include "calendar/sun.h"
 #include "core/timerfile.h"
+#include "core_fixture.h"
 #include "cp290/link.h"
 #include "dialogs/fatal.h"
-#include "core_fixture.h"
 #include "support/timezone.h"
 
 namespace {
 using namespace coretest;
 
 class Config : public CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         core_fatal = fatalerror;  // as the full-screen face has it
@@ -40,7 +40,7 @@ TEST_F(Config, DefaultsAreTheDocumentedBytes) {
     };
     const Case cases[] = {
         {0, "\xC8\x00"s},
-        {2, "1A\x04\x63"s},                 // port, base house, IRQ 4, display kind 99
+        {2, "1A\x04\x63"s},  // port, base house, IRQ 4, display kind 99
         {6, "KOBLENT VNTRL   "},
         {22, std::string(67, ' ')},
         {89, "LPT1        "},
@@ -113,16 +113,12 @@ TEST_F(Config, ReadingTheFile) {
         ConfigRecord out;
         out.bytes.fill(0xAA);
         EXPECT_EQ(read_config_file(path(), out), c.status) << c.name;
-        if (c.status == ConfigStatus::ok)
-            EXPECT_EQ(bytes_of(out), c.bytes.substr(0, 295)) << c.name;
-        else if (c.status == ConfigStatus::defaults)
-            EXPECT_EQ(out.get(cfg::version), 200) << c.name;
-        else
-            EXPECT_EQ(out.bytes[0], 0xAA) << c.name << ": nothing of a bad file is used";
+        if (c.status == ConfigStatus::ok) EXPECT_EQ(bytes_of(out), c.bytes.substr(0, 295)) << c.name;
+        else if (c.status == ConfigStatus::defaults) EXPECT_EQ(out.get(cfg::version), 200) << c.name;
+        else EXPECT_EQ(out.bytes[0], 0xAA) << c.name << ": nothing of a bad file is used";
     }
     ConfigRecord out;
-    EXPECT_EQ(read_config_file(dir.str(), out), ConfigStatus::defaults)
-        << "a directory has no length";
+    EXPECT_EQ(read_config_file(dir.str(), out), ConfigStatus::defaults) << "a directory has no length";
 }
 
 TEST_F(Config, BadFilesAreFatal) {
@@ -256,8 +252,7 @@ TEST_F(Config, FailedSavesAreFatalAndKeepTheOldFile) {
     write_bytes(path(), old);
     {
         WriteLimit limit(100);
-        EXPECT_EXIT(save_config(), ::testing::ExitedWithCode(1),
-                    "Fatal Error\\.\\.\\.CFG File Write Error");
+        EXPECT_EXIT(save_config(), ::testing::ExitedWithCode(1), "Fatal Error\\.\\.\\.CFG File Write Error");
         fatalenabled = 0;
         EXPECT_EQ(save_config(), ConfigStatus::writeError);
     }
@@ -306,12 +301,10 @@ TEST_F(Config, EventDisplayWidths) {
         int d, c, description, location;
     };
     const Case cases[] = {
-        {4, 23, 18, 17},   // the defaults
-        {0, 10, 9, 25},    // location 30 is more than fits
-        {20, 20, 20, 25},  // location -1 is nonsense: 25
-        {23, 4, 17, 18},
-        {35, 0, 5, 25},
-        {255, 255, 25, 25},  // whatever a file holds gives 0..25
+        {4, 23, 18, 17},                                       // the defaults
+        {0, 10, 9, 25},                                        // location 30 is more than fits
+        {20, 20, 20, 25},                                      // location -1 is nonsense: 25
+        {23, 4, 17, 18},  {35, 0, 5, 25}, {255, 255, 25, 25},  // whatever a file holds gives 0..25
         {0, 255, 25, 25},
     };
     for (const Case& k : cases) {

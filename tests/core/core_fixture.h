@@ -37,9 +37,7 @@ inline std::vector<Shown>& shown() {
     static std::vector<Shown> v;
     return v;
 }
-inline void record_message(std::string_view text, ColourRole role) {
-    shown().push_back({std::string(text), role});
-}
+inline void record_message(std::string_view text, ColourRole role) { shown().push_back({std::string(text), role}); }
 
 using testsupport::TempDir;
 
@@ -56,7 +54,7 @@ inline std::string read_bytes(const std::string& path) {
 // Makes every file write of this process beyond `limit` bytes fail (EFBIG), even as
 // root, for the life of the scope: the way to make a save fail half-way.
 class WriteLimit {
-public:
+  public:
     explicit WriteLimit(rlim_t limit) {
         getrlimit(RLIMIT_FSIZE, &saved_);
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -71,7 +69,7 @@ public:
     WriteLimit(const WriteLimit&) = delete;
     WriteLimit& operator=(const WriteLimit&) = delete;
 
-private:
+  private:
     rlimit saved_{};
     void (*oldHandler_)(int) = SIG_DFL;
 };
@@ -113,7 +111,7 @@ inline void set_events(std::initializer_list<EventRecord> rows) {
 }
 
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
 
     void SetUp() override {
@@ -138,7 +136,7 @@ protected:
 // The panes and the table commands: a headless screen, no pane window yet, both bars at
 // the top, and today as 12/10/26.
 class PaneTest : public CoreTest {
-protected:
+  protected:
     Headless h;
     void SetUp() override {
         CoreTest::SetUp();
@@ -156,7 +154,7 @@ protected:
 
 // A pane test that keeps every screen a key is read on, as text and as raw rows.
 class RecordingPaneTest : public PaneTest {
-protected:
+  protected:
     static inline std::vector<std::string> screens;
     static inline std::vector<std::vector<std::string>> screenRows;
     static inline Headless* shown = nullptr;

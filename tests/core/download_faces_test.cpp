@@ -46,7 +46,7 @@ EventRecord frozen(EventRecord e) {
 }
 
 class DownloadFaces : public CoreTest {
-protected:
+  protected:
     Headless h;
     testline::FakeLine line{h.clock};
     testline::UseLine useLine{line};
@@ -201,9 +201,9 @@ TEST_P(FailedDownloads, AFailedDownloadSaysHowFarItGotOfWhatTheFileSends) {
     download();
     EXPECT_TRUE(h.scriptDone()) << c.name;
     const std::string box = lastscreen("Transfer Error...");
-    EXPECT_NE(box.find("Stopped after " + std::to_string(c.skip * (c.failOn[0] == 'P')) + " of "),
-              std::string::npos)
-        << c.name << "\n" << box;
+    EXPECT_NE(box.find("Stopped after " + std::to_string(c.skip * (c.failOn[0] == 'P')) + " of "), std::string::npos)
+        << c.name << "\n"
+        << box;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,7 +23,7 @@ Headless* screenOf = nullptr;
 std::string seen;  // the screen when F9 was pressed inside the editor
 
 class Editor : public PaneTest {
-protected:
+  protected:
     std::array<char, 133> before{};
 
     void SetUp() override {
@@ -278,11 +278,11 @@ TEST_F(Editor, EscAfterTheUnitsWereClearedKeepsTheEventsUnit) {
 TEST_F(Editor, AUnitGivenAnotherAddressIsMarkedAgain) {
     struct Case {
         const char* name;
-        int event;                    // the event that marked the units
-        bool byHand;                  // marks chosen with Choose instead (Porch and Hall)
-        int unit;                     // the unit row edited
+        int event;    // the event that marked the units
+        bool byHand;  // marks chosen with Choose instead (Porch and Hall)
+        int unit;     // the unit row edited
         std::vector<KeyCode> keys;
-        std::array<int, 2> marks;     // the two units' marks afterwards
+        std::array<int, 2> marks;  // the two units' marks afterwards
     } cases[] = {
         {"A1 moved to house C", 0, false, 0, {keyEnter, keyEnter, 'C', keyDown, keyEsc}, {0, 0}},
         {"A1 renumbered B2", 1, false, 0, {keyEnter, keyEnter, 'B', keyCtrlY, '2', keyDown, keyEsc}, {1, 1}},

@@ -7,7 +7,7 @@ namespace {
 using namespace coretest;
 
 class EventText : public CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         const std::string today = "12/10/26";
@@ -27,19 +27,16 @@ TEST_F(EventText, DayTextNamesTheCommonPatterns) {
     struct Case {
         std::string days, text;
     } cases[] = {
-        {"SMTWRFS ", " Daily  "}, {"S     S ", "Weekends"}, {" MTWRF ", "Weekdays"},
-        {"S       ", " Sunday "}, {" M      ", " Monday "}, {"  T     ", "Tuesday "},
-        {"   W    ", "Wednsday"}, {"    R   ", "Thursday"}, {"     F  ", " Friday "},
-        {"    T   ", "    T   "},          // not a day letter in that place: as stored
-        {"      S ", "Saturday"},
-        {"SM W    ", "SM W    "},          // no name: shown as stored
-        {"       ", "        "},           // empty event
-        {"12/10   ", " Today  "},          // set today for today
-        {"12/10++ ", "Tomorrow"},          // set today for tomorrow
-        {"12/09++ ", " Today  "},          // Tomorrow set yesterday is today's
-        {"12/09   ", "12/09   "},          // Today set yesterday has passed: its date
-        {"12/08++ ", "12/08++ "},
-        {"12/11++ ", "12/11++ "},          // a day ahead of tomorrow: its date
+        {"SMTWRFS ", " Daily  "}, {"S     S ", "Weekends"}, {" MTWRF ", "Weekdays"},  {"S       ", " Sunday "},
+        {" M      ", " Monday "}, {"  T     ", "Tuesday "}, {"   W    ", "Wednsday"}, {"    R   ", "Thursday"},
+        {"     F  ", " Friday "}, {"    T   ", "    T   "},  // not a day letter in that place: as stored
+        {"      S ", "Saturday"}, {"SM W    ", "SM W    "},  // no name: shown as stored
+        {"       ", "        "},                             // empty event
+        {"12/10   ", " Today  "},                            // set today for today
+        {"12/10++ ", "Tomorrow"},                            // set today for tomorrow
+        {"12/09++ ", " Today  "},                            // Tomorrow set yesterday is today's
+        {"12/09   ", "12/09   "},                            // Today set yesterday has passed: its date
+        {"12/08++ ", "12/08++ "}, {"12/11++ ", "12/11++ "},  // a day ahead of tomorrow: its date
     };
     for (const Case& c : cases) EXPECT_EQ(std::string(day_text(c.days)), c.text) << "days '" << c.days << "'";
 }
@@ -52,11 +49,10 @@ TEST_F(EventText, OneShotDatesMeanTheSameDayInEveryDateOrder) {
         char order, separator;
         std::string days, text;
     } cases[] = {
-        {'Y', '-', "12/01   ", " Today  "}, {'Y', '-', "12/01++ ", "Tomorrow"},
-        {'Y', '-', "26/12   ", "26-12   "}, {'Y', '-', "12/09++ ", "12-09++ "},
-        {'D', '.', "12/01   ", " Today  "}, {'D', '.', "12/09   ", "09.12   "},
-        {'D', '.', "01/12   ", "12.01   "}, {'M', '/', "12-01++ ", "Tomorrow"},
-        {'Y', '-', "11/30++ ", " Today  "}, {'D', '.', "11/30   ", "30.11   "},
+        {'Y', '-', "12/01   ", " Today  "}, {'Y', '-', "12/01++ ", "Tomorrow"}, {'Y', '-', "26/12   ", "26-12   "},
+        {'Y', '-', "12/09++ ", "12-09++ "}, {'D', '.', "12/01   ", " Today  "}, {'D', '.', "12/09   ", "09.12   "},
+        {'D', '.', "01/12   ", "12.01   "}, {'M', '/', "12-01++ ", "Tomorrow"}, {'Y', '-', "11/30++ ", " Today  "},
+        {'D', '.', "11/30   ", "30.11   "},
     };
     const char order = DateOrder, separator = DateSeparator;
     today_date = {20, 26, 12, 1};
@@ -73,7 +69,7 @@ TEST_F(EventText, OneShotStampIsMonthFirst) {
     EventRecord e = blank_event_row();
     set_oneshot(e, {20, 26, 3, 7}, true);
     EXPECT_EQ(std::string(field(e, eventf::days)), "03/07++");
-    EXPECT_TRUE(oneshot_set_on(e, {20, 27, 3, 7}));   // the year is not kept
+    EXPECT_TRUE(oneshot_set_on(e, {20, 27, 3, 7}));  // the year is not kept
     EXPECT_FALSE(oneshot_set_on(e, {20, 26, 7, 3}));
     set_oneshot(e, {20, 26, 12, 31}, false);
     EXPECT_EQ(std::string(field(e, eventf::days)), "12/31  ");
@@ -108,10 +104,10 @@ TEST_F(EventText, ParseUnitsReadsAnySeparatorAndNormalises) {
     } cases[] = {
         {'A', "16,17,0,5", "    Y          Y", "5,16", 2},
         {'A', "1 3,5", "Y Y Y           ", "1,3,5", 3},
-        {'A', "1-3-5", "Y Y Y           ", "1,3,5", 3},       // a dash is no range
-        {'A', " 3", "  Y             ", " 3", 1},             // its own normal form
-        {'A', "3,3", "  Y             ", " 3", 2},            // counted twice, set once
-        {'A', "-3", "                ", "", 0},               // signed: not a unit
+        {'A', "1-3-5", "Y Y Y           ", "1,3,5", 3},  // a dash is no range
+        {'A', " 3", "  Y             ", " 3", 1},        // its own normal form
+        {'A', "3,3", "  Y             ", " 3", 2},       // counted twice, set once
+        {'A', "-3", "                ", "", 0},          // signed: not a unit
         {'A', "x", "                ", "", 0},
         {'A', "99999999999999999999 4", "   Y            ", " 4", 1},
         {'*', " K", " K              ", " K", 1},
@@ -169,12 +165,11 @@ TEST_F(EventText, TimeTextHasAColonOnlyWhenTheRowHasATime) {
     struct Case {
         std::string hour, minute, meridiem, separator, stored;
     } cases[] = {
-        {"07", "30", "PM", ":", "0730PM"},
-        {"12", "00", "AM", ":", "1200AM"},
-        {" 7", "05", "AM", ":", " 705AM"},   // one digit, blank first
-        {"-1", "30", "SR", ":", "-130SR"},   // sun-relative
-        {"7 ", "30", "PM", " ", "7 30PM"},   // the hour's last byte blank: no time
-        {"  ", "  ", "  ", " ", "      "},   // empty event
+        {"07", "30", "PM", ":", "0730PM"}, {"12", "00", "AM", ":", "1200AM"},
+        {" 7", "05", "AM", ":", " 705AM"},  // one digit, blank first
+        {"-1", "30", "SR", ":", "-130SR"},  // sun-relative
+        {"7 ", "30", "PM", " ", "7 30PM"},  // the hour's last byte blank: no time
+        {"  ", "  ", "  ", " ", "      "},  // empty event
     };
     for (const Case& c : cases) {
         EventRecord e = event_row('A', "Y");

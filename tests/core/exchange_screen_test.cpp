@@ -35,17 +35,17 @@ std::string screentext(const platform::TextScreen& s) {
 }
 
 class ExchangeScreen : public coretest::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         flowtest::startflow(h);
         install_hooks();
         line.sim = &sim;
-        platform::use_serial_opener(
-            [this](const std::string&, const platform::SerialSettings&, int&) -> std::unique_ptr<platform::SerialDevice> {
-                atOpen = screentext(h.con.shown);
-                return std::make_unique<testline::Handle>(line);
-            });
+        platform::use_serial_opener([this](const std::string&, const platform::SerialSettings&,
+                                           int&) -> std::unique_ptr<platform::SerialDevice> {
+            atOpen = screentext(h.con.shown);
+            return std::make_unique<testline::Handle>(line);
+        });
     }
     void TearDown() override {
         platform::use_serial_opener(nullptr);

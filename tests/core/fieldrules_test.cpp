@@ -24,7 +24,7 @@ Headless* screenOf = nullptr;
 std::string listSeen;  // the screen while the pick list waited for its first key
 
 class FieldRules : public PaneTest {
-protected:
+  protected:
     std::array<char, 133> before{};
 
     void SetUp() override {
@@ -57,13 +57,13 @@ std::string text(const Form& form, int f) { return {form.fields[f], form.widths[
 
 struct Case {
     const char* name;
-    char view;              // 'e' the event form, 'u' the unit form
+    char view;  // 'e' the event form, 'u' the unit form
     int field;
-    const char* previous;   // the text before the edit
-    const char* typed;      // the text when the field was left
-    KeyCode key;            // how it was left
+    const char* previous;       // the text before the edit
+    const char* typed;          // the text when the field was left
+    KeyCode key;                // how it was left
     std::vector<KeyCode> list;  // keys for the pick list, empty = no list expected
-    const char* listShows;  // a text of the list offered
+    const char* listShows;      // a text of the list offered
     const char* after;
     int stay;
     void (*prepare)();
@@ -91,16 +91,41 @@ std::vector<Case> fieldcases() {
     return {
         // days
         {"marks in columns 1,3,5,7", 'e', days, "SMTWRFS ", "X X X X ", keyEnter, {}, "", "S T R S ", 0, nullptr},
-        {"days from the list", 'e', days, "SMTWRFS ", "SMTWRFS ", keyF4, choose(8), "Select Days", " MTWRF  ", 0, nullptr},
-        {"one weekday from the list", 'e', days, "SMTWRFS ", "SMTWRFS ", keyF4, choose(3), "Wednesday", "   W    ", 0, nullptr},
+        {"days from the list", 'e', days, "SMTWRFS ", "SMTWRFS ", keyF4, choose(8), "Select Days", " MTWRF  ", 0,
+         nullptr},
+        {"one weekday from the list", 'e', days, "SMTWRFS ", "SMTWRFS ", keyF4, choose(3), "Wednesday", "   W    ", 0,
+         nullptr},
         {"today from the list", 'e', days, "SMTWRFS ", "SMTWRFS ", keyF4, choose(10), "Today", "12/10   ", 0, nullptr},
-        {"tomorrow from the list", 'e', days, "SMTWRFS ", "SMTWRFS ", keyF4, choose(11), "Tomorrow", "12/10++ ", 0, nullptr},
+        {"tomorrow from the list", 'e', days, "SMTWRFS ", "SMTWRFS ", keyF4, choose(11), "Tomorrow", "12/10++ ", 0,
+         nullptr},
         {"a date is kept", 'e', days, "SMTWRFS ", "12/10++ ", keyTab, {}, "", "12/10++ ", 0, nullptr},
         {"esc in the days list", 'e', days, "SMTWRFS ", "SMT     ", keyF4, escape, "EVERY Day", "SMT     ", 1, nullptr},
-        {"a date with another separator is kept", 'e', days, "SMTWRFS ", "12-13++ ", keyTab, {}, "", "12-13++ ", 0, nullptr},
-        {"one plus after a date is Tomorrow", 'e', days, "SMTWRFS ", "12.13+  ", keyEnter, {}, "", "12.13++ ", 0, nullptr},
-        {"no such date opens the days", 'e', days, "SMTWRFS ", "13/45++ ", keyEnter, choose(7), "Select Days", "SMTWRFS ", 0, nullptr},
-        {"a digit for a mark opens the days", 'e', days, "SMTWRFS ", "1 X X   ", keyEnter, escape, "WEEKENDS", "1 X X   ", 1, nullptr},
+        {"a date with another separator is kept",
+         'e',
+         days,
+         "SMTWRFS ",
+         "12-13++ ",
+         keyTab,
+         {},
+         "",
+         "12-13++ ",
+         0,
+         nullptr},
+        {"one plus after a date is Tomorrow",
+         'e',
+         days,
+         "SMTWRFS ",
+         "12.13+  ",
+         keyEnter,
+         {},
+         "",
+         "12.13++ ",
+         0,
+         nullptr},
+        {"no such date opens the days", 'e', days, "SMTWRFS ", "13/45++ ", keyEnter, choose(7), "Select Days",
+         "SMTWRFS ", 0, nullptr},
+        {"a digit for a mark opens the days", 'e', days, "SMTWRFS ", "1 X X   ", keyEnter, escape, "WEEKENDS",
+         "1 X X   ", 1, nullptr},
         // hour
         {"13 opens the hours", 'e', hour, "07", "13", keyEnter, choose(5), "  -0", "06", 0, nullptr},
         {"7 is zero-filled", 'e', hour, "07", "7 ", keyEnter, {}, "", "07", 0, nullptr},
@@ -116,7 +141,8 @@ std::vector<Case> fieldcases() {
         {"AM accepted", 'e', meridiem, "PM", "AM", keyEnter, {}, "", "AM", 0, nullptr},
         {"not a meridiem", 'e', meridiem, "PM", "XX", keyEnter, choose(1), "  AM", "PM", 0, nullptr},
         {"sun code accepted", 'e', meridiem, "SR", "NK", keyEnter, {}, "", "NK", 0, sunHour},
-        {"f4 on a sun code opens the sun codes", 'e', meridiem, "SR", "SR", keyF4, choose(1), "SS - Sunset", "SS", 0, sunHour},
+        {"f4 on a sun code opens the sun codes", 'e', meridiem, "SR", "SR", keyF4, choose(1), "SS - Sunset", "SS", 0,
+         sunHour},
         {"AM is no sun code", 'e', meridiem, "SR", "AM", keyEnter, choose(7), "AK - Astro Dusk", "AK", 0, sunHour},
         // level
         {"ON accepted", 'e', level, "OFF", "ON ", keyEnter, {}, "", "ON ", 0, nullptr},
@@ -131,7 +157,8 @@ std::vector<Case> fieldcases() {
         // mode
         {"R is Random", 'e', mode, "Normal", "R     ", keyEnter, {}, "", "Random", 0, nullptr},
         {"anything else Normal", 'e', mode, "Random", "X     ", keyEnter, {}, "", "Normal", 0, nullptr},
-        {"blank mode from the list", 'e', mode, "Normal", "      ", keyEnter, choose(1), "Select Mode", "Random", 0, nullptr},
+        {"blank mode from the list", 'e', mode, "Normal", "      ", keyEnter, choose(1), "Select Mode", "Random", 0,
+         nullptr},
         {"one-shot is Normal", 'e', mode, "Normal", "Random", keyF4, {}, "", "Normal", 0, datedDays},
         // event house
         {"a house letter", 'e', house, "C", "A", keyEnter, {}, "", "A", 0, nullptr},
@@ -153,9 +180,21 @@ std::vector<Case> fieldcases() {
         {"no house, no number", 'u', unitfield::unit, " 3", "12", keyEnter, {}, "", "  ", 0, noHouse},
         // groups
         {"blank groups", 'u', unitfield::groups, "AC     ", "       ", keyEnter, {}, "", "       ", 0, nullptr},
-        {"a digit is dropped for a letter", 'u', unitfield::groups, "AC     ", "A1C    ", keyEnter, choose(3), "   V", "ADC    ", 0, nullptr},
-        {"a letter held already", 'u', unitfield::groups, "AC     ", "AC     ", keyF4, choose(2), "   V", "AC     ", 0, nullptr},
-        {"a group has no groups", 'u', unitfield::groups, "       ", "AB     ", keyEnter, {}, "", "       ", 0, groupRow},
+        {"a digit is dropped for a letter", 'u', unitfield::groups, "AC     ", "A1C    ", keyEnter, choose(3), "   V",
+         "ADC    ", 0, nullptr},
+        {"a letter held already", 'u', unitfield::groups, "AC     ", "AC     ", keyF4, choose(2), "   V", "AC     ", 0,
+         nullptr},
+        {"a group has no groups",
+         'u',
+         unitfield::groups,
+         "       ",
+         "AB     ",
+         keyEnter,
+         {},
+         "",
+         "       ",
+         0,
+         groupRow},
         // unit house
         {"blank unit house", 'u', unitfield::house, " ", " ", keyEnter, {}, "", " ", 0, nullptr},
         {"unit house from the list", 'u', unitfield::house, "B", "B", keyF4, choose(4), "   *", "E", 0, nullptr},
@@ -178,8 +217,7 @@ TEST_P(FieldCases, EachFieldAsATable) {
     lastkey = c.key;
     wgotoxy(1, 3);
     EXPECT_EQ(check_field(c.field, &form), c.stay) << c.name;
-    EXPECT_EQ(text(form, c.field), (std::string(c.after) + std::string(40, ' ')).substr(0, std::size_t(w)))
-        << c.name;
+    EXPECT_EQ(text(form, c.field), (std::string(c.after) + std::string(40, ' ')).substr(0, std::size_t(w))) << c.name;
     EXPECT_TRUE(h.scriptDone()) << c.name;
     if (c.list.empty()) {
         EXPECT_EQ(listSeen, "") << c.name;
@@ -236,7 +274,8 @@ TEST_F(FieldRules, HourFormsSwitchTheMeridiem) {
         const char* typed;
         const char* meridiemBefore;
         const char* meridiemAfter;
-    } cases[] = {{"07", "+2", "PM", "SR"}, {"+1", "07", "SS", "AM"}, {"07", "08", "PM", "PM"}, {"+1", "-2", "SS", "SS"}};
+    } cases[] = {
+        {"07", "+2", "PM", "SR"}, {"+1", "07", "SS", "AM"}, {"07", "08", "PM", "PM"}, {"+1", "-2", "SS", "SS"}};
     for (const Sw& c : cases) {
         set_field(event_table[workingSlot], eventf::meridiem, c.meridiemBefore);
         std::memcpy(before.data(), c.previous, 2);
@@ -254,25 +293,25 @@ TEST_F(FieldRules, HourFormsSwitchTheMeridiem) {
 TEST_F(FieldRules, AfterARefusedHourTheMeridiemStillFitsTheHour) {
     struct Step {
         const char* typed;
-        const char* hour;      // what the field holds afterwards
+        const char* hour;  // what the field holds afterwards
         const char* meridiem;
         int stay;
     };
     struct HourCase {
         const char* name;
-        const char* hour;      // the row's before the edit
+        const char* hour;  // the row's before the edit
         const char* meridiem;
-        bool stored;           // the row is also the current stored row
+        bool stored;  // the row is also the current stored row
         std::vector<Step> steps;
     } cases[] = {
-        {"13 refused, then 05 over a sun offset", "+1", "SS", false,
-         {{"13", "13", "SS", 1}, {"05", "05", "AM", 0}}},
-        {"+a refused, then +2 over 11 PM", "11", "PM", false,
-         {{"+a", "+a", "PM", 1}, {"+2", "+2", "SR", 0}}},
-        {"back to the row's form takes the row's meridiem", "11", "PM", true,
+        {"13 refused, then 05 over a sun offset", "+1", "SS", false, {{"13", "13", "SS", 1}, {"05", "05", "AM", 0}}},
+        {"+a refused, then +2 over 11 PM", "11", "PM", false, {{"+a", "+a", "PM", 1}, {"+2", "+2", "SR", 0}}},
+        {"back to the row's form takes the row's meridiem",
+         "11",
+         "PM",
+         true,
          {{"+2", "+2", "SR", 0}, {"09", "09", "PM", 0}}},
-        {"back to the row's sun code", "-1", "NK", true,
-         {{"07", "07", "AM", 0}, {"+0", "+0", "NK", 0}}},
+        {"back to the row's sun code", "-1", "NK", true, {{"07", "07", "AM", 0}, {"+0", "+0", "NK", 0}}},
     };
     for (const HourCase& c : cases) {
         EventRecord& r = event_table[workingSlot];

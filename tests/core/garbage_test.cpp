@@ -24,7 +24,10 @@ std::string random_timer_bytes(std::mt19937& rng) {
         for (char& c : r) c = char(byte(rng));
         const int k = pick(rng);
         if (!noisy) r[0] = k < 50 ? 'u' : 'e';
-        if (k % 3 == 0) { r[61] = '2'; r[62] = '0'; }
+        if (k % 3 == 0) {
+            r[61] = '2';
+            r[62] = '0';
+        }
         s += r;
     }
     return s;

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "core/filecmds.h"
-#include "core/mainscreen.h"
 #include "core/mainbar.h"
+#include "core/mainscreen.h"
 #include "core/panes.h"
 #include "core/startup.h"
 #include "core/timerfile.h"
 #include "core_fixture.h"
-#include "platform/console.h"
 #include "cp290/clockset.h"
 #include "cp290/serial.h"
+#include "platform/console.h"
 #include "platform/filelock.h"
 #include "support/headless.h"
 #include "tui/form.h"
@@ -31,7 +31,7 @@ namespace {
 using namespace coretest;
 
 class MainScreen : public CoreTest {
-protected:
+  protected:
     Headless h;
     void SetUp() override {
         CoreTest::SetUp();
@@ -98,7 +98,12 @@ TEST_F(MainScreen, FrameTitleLineAndColours) {
     config.set(cfg::baseHouse, std::uint8_t('C'));
     draw_main_screen();
     draw_title_fields();
-    EXPECT_EQ(h.row(1), " ╔" + [] { std::string s; for (int i = 0; i < 76; ++i) s += "═"; return s; }() + "╗ ");
+    EXPECT_EQ(
+        h.row(1), " ╔" + [] {
+            std::string s;
+            for (int i = 0; i < 76; ++i) s += "═";
+            return s;
+        }() + "╗ ");
     EXPECT_EQ(h.ch(2, 3), 0xCC);
     EXPECT_EQ(h.ch(79, 3), 0xB9);
     EXPECT_EQ(h.ch(2, 5), 0xCC);
@@ -161,10 +166,12 @@ TEST_F(MainScreen, EveryPullDownShowsItsEntries) {
         {{'W'}, {"Switch    F6", "Zoom      F5"}},
         {{'C'}, {"Select", "Clear All"}},
         {{'I'}, {"On    ", "Off   ", "Dim   "}},
-        {{'U'}, {"Insert        Alt-N", "Copy Events", "Move          Alt-M", "Delete        Alt-D",
-                 "Purge Old Events", "Edit          F10"}},
-        {{'S'}, {"Time Set ", "Base Set ", "Location Set", "Comm Port ", "Printer Setup", "Video Options",
-                 "Event Display", "Show Setup"}},
+        {{'U'},
+         {"Insert        Alt-N", "Copy Events", "Move          Alt-M", "Delete        Alt-D", "Purge Old Events",
+          "Edit          F10"}},
+        {{'S'},
+         {"Time Set ", "Base Set ", "Location Set", "Comm Port ", "Printer Setup", "Video Options", "Event Display",
+          "Show Setup"}},
     };
     for (const Case& c : cases) {
         shots.clear();
@@ -221,16 +228,45 @@ TEST_F(MainScreen, MenuPathsAndHotKeysGiveTheirCodes) {
         std::string code;
     };
     const Case cases[] = {
-        {{'f', 'l'}, "FL"},  {{'f', 's'}, "FS"},  {{'f', 'p', 'p'}, "FPP"}, {{'f', 'p', 'u'}, "FPU"},
-        {{'f', 'p', 'e'}, "FPE"}, {{'f', 'd'}, "FD"}, {{'f', 'u'}, "FU"},  {{'f', 'i'}, "FI"},
-        {{'f', 'e'}, "FE"},  {{'w', 's'}, "WS"},  {{'w', 'z'}, "WZ"},  {{'c', 's'}, "CS"},
-        {{'c', 'c'}, "CC"},  {{'i', 'o'}, "IO"},  {{'i', 'f'}, "IF"},  {{'i', 'd'}, "ID"},
-        {{'u', 'i'}, "UI"},  {{'u', 'c'}, "UC"},  {{'u', 'm'}, "UM"},  {{'u', 'd'}, "UD"},
-        {{'u', 'p'}, "UP"},  {{'u', 'e'}, "UE"},  {{'s', 't'}, "ST"},  {{'s', 'b'}, "SB"},
-        {{'s', 'l'}, "SL"},  {{'s', 'c'}, "SC"},  {{'s', 'p'}, "SP"},  {{'s', 'v'}, "SV"},
-        {{'s', 'e'}, "SE"},  {{'s', 's'}, "SS"},  {{'h'}, "H"},        {{'a'}, "A"},
-        {{keyF5}, "WZ"},     {{keyF6}, "WS"},     {{keyF10}, "UE"},    {{altkey('N')}, "UI"},
-        {{altkey('D')}, "UD"}, {{altkey('M')}, "UM"}, {{altkey('X')}, "FE"},
+        {{'f', 'l'}, "FL"},
+        {{'f', 's'}, "FS"},
+        {{'f', 'p', 'p'}, "FPP"},
+        {{'f', 'p', 'u'}, "FPU"},
+        {{'f', 'p', 'e'}, "FPE"},
+        {{'f', 'd'}, "FD"},
+        {{'f', 'u'}, "FU"},
+        {{'f', 'i'}, "FI"},
+        {{'f', 'e'}, "FE"},
+        {{'w', 's'}, "WS"},
+        {{'w', 'z'}, "WZ"},
+        {{'c', 's'}, "CS"},
+        {{'c', 'c'}, "CC"},
+        {{'i', 'o'}, "IO"},
+        {{'i', 'f'}, "IF"},
+        {{'i', 'd'}, "ID"},
+        {{'u', 'i'}, "UI"},
+        {{'u', 'c'}, "UC"},
+        {{'u', 'm'}, "UM"},
+        {{'u', 'd'}, "UD"},
+        {{'u', 'p'}, "UP"},
+        {{'u', 'e'}, "UE"},
+        {{'s', 't'}, "ST"},
+        {{'s', 'b'}, "SB"},
+        {{'s', 'l'}, "SL"},
+        {{'s', 'c'}, "SC"},
+        {{'s', 'p'}, "SP"},
+        {{'s', 'v'}, "SV"},
+        {{'s', 'e'}, "SE"},
+        {{'s', 's'}, "SS"},
+        {{'h'}, "H"},
+        {{'a'}, "A"},
+        {{keyF5}, "WZ"},
+        {{keyF6}, "WS"},
+        {{keyF10}, "UE"},
+        {{altkey('N')}, "UI"},
+        {{altkey('D')}, "UD"},
+        {{altkey('M')}, "UM"},
+        {{altkey('X')}, "FE"},
         // Alt-X with the Window pull-down open leaves every level at once.
         {{'w', altkey('X')}, "FE"},
         {{keyEsc}, ""},
@@ -268,7 +304,7 @@ TEST_F(MainScreen, HelpTopics) {
         char view;
         const char* topic;
     };
-    const Case cases[] = {{"", 'u', "NDX"}, {"F", 'u', "F"},   {"FE", 'u', "FE"}, {"FPA", 'u', "FP"},
+    const Case cases[] = {{"", 'u', "NDX"},  {"F", 'u', "F"},   {"FE", 'u', "FE"}, {"FPA", 'u', "FP"},
                           {"UE", 'u', "UU"}, {"UE", 'e', "UV"}, {"SL", 'e', "SL"}};
     for (const Case& c : cases) {
         active_view = c.view;
@@ -772,7 +808,7 @@ TEST_F(MainScreen, UploadOffersToSaveAChangedFileFirst) {
 // ---- File Exit ----
 
 class Exit : public MainScreen {
-protected:
+  protected:
     std::string cfgPath() const { return dir.file("VNTRL.CFG"); }
 };
 

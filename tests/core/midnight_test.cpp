@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mainscreen.h"
 #include "core/mainbar.h"
+#include "core/mainscreen.h"
 #include "core/panes.h"
 #include "core_fixture.h"
 #include "tui/input.h"
@@ -25,7 +25,7 @@ std::size_t count(const std::string& text, const std::string& what) {
 }
 
 class Midnight : public CoreTest {
-protected:
+  protected:
     Headless h;
     void SetUp() override {
         CoreTest::SetUp();

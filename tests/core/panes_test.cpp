@@ -11,7 +11,7 @@ namespace {
 using namespace coretest;
 
 class Panes : public PaneTest {
-protected:
+  protected:
     void SetUp() override {
         PaneTest::SetUp();
         config.set(cfg::eventDescriptionColumn, 4);
@@ -27,8 +27,8 @@ protected:
     std::string cols(int screenRow, int a, int b) const {
         return h.rowBytes(screenRow).substr(std::size_t(a + 1), std::size_t(b - a + 1));
     }
-    static UnitRecord unit(char house, std::string_view number, std::string_view description,
-                           std::string_view location, std::string_view groups = "") {
+    static UnitRecord unit(char house, std::string_view number, std::string_view description, std::string_view location,
+                           std::string_view groups = "") {
         UnitRecord u = unit_row(house, number, location);
         set_field(u, unitf::description, description);
         set_field(u, unitf::groups, groups);
@@ -52,12 +52,10 @@ TEST_F(Panes, TitlesHeadingsAndRules) {
     EXPECT_EQ(h.rowBytes(16).substr(2, 76), events);
 
     const std::string v(1, char(0xB3));
-    EXPECT_EQ(h.rowBytes(7).substr(2, 76),
-              "       Description        " + v + "         Location         " + v + " Unit " + v +
-                  " Groups  " + v + "Event");
-    EXPECT_EQ(h.rowBytes(17).substr(2, 76),
-              "  Days  " + v + "  Time  " + v + "Level" + v + " Mode " + v +
-                  "House        Unit(s) or Group Code           ");
+    EXPECT_EQ(h.rowBytes(7).substr(2, 76), "       Description        " + v + "         Location         " + v +
+                                               " Unit " + v + " Groups  " + v + "Event");
+    EXPECT_EQ(h.rowBytes(17).substr(2, 76), "  Days  " + v + "  Time  " + v + "Level" + v + " Mode " + v +
+                                                "House        Unit(s) or Group Code           ");
     for (int x : {3, 20, 78}) EXPECT_EQ(h.attr(x, 7), Palette[roleTitles]);
     EXPECT_EQ(h.attr(29, 7), Palette[roleMainBorders]);
 
@@ -91,8 +89,8 @@ TEST_F(Panes, UnitRowColumnsAndMark) {
     unit_marks[0] = 1;
     draw();
     const std::string v(1, char(0xB3));
-    EXPECT_EQ(cols(9, 1, 75), " " + pad("Porch light", 25) + v + " " + pad("Front door", 25) + v +
-                                  " B  3 " + v + " AC      " + v + " \x11\xCD ");
+    EXPECT_EQ(cols(9, 1, 75), " " + pad("Porch light", 25) + v + " " + pad("Front door", 25) + v + " B  3 " + v +
+                                  " AC      " + v + " \x11\xCD ");
     EXPECT_EQ(cols(10, 54, 75), v + " *  C " + v + "         " + v + "    ");
     EXPECT_EQ(h.attr(30, 9), Palette[rolePicklistBar]);
     EXPECT_EQ(h.attr(29, 9), Palette[roleMainBorders]);
@@ -120,10 +118,9 @@ TEST_F(Panes, EventRowColumns) {
     active_view = 'e';
     draw();
     const std::string v(1, char(0xB3));
-    EXPECT_EQ(cols(19, 1, 75), " Daily  " + v + "07:30 PM" + v + " ON  " + v + "Normal" + v + " A " +
-                                   v + " " + pad(" 3 Porch", 22) + pad("Front", 17));
-    EXPECT_EQ(cols(20, 1, 36), "Tomorrow" + v + "-1:30 SR" + v + "  7% " + v + "Random" + v + " B " +
-                                   v + " ");
+    EXPECT_EQ(cols(19, 1, 75), " Daily  " + v + "07:30 PM" + v + " ON  " + v + "Normal" + v + " A " + v + " " +
+                                   pad(" 3 Porch", 22) + pad("Front", 17));
+    EXPECT_EQ(cols(20, 1, 36), "Tomorrow" + v + "-1:30 SR" + v + "  7% " + v + "Random" + v + " B " + v + " ");
     EXPECT_EQ(cols(20, 37, 75), pad("1,3", 39));
     EXPECT_EQ(cols(21, 25, 75), "Freeze" + v + " * " + v + " " + pad(" K", 39));
     EXPECT_EQ(h.attr(27, 21), Palette[roleFreezeLabel]);

@@ -17,13 +17,13 @@ using coretest::write_bytes;
 
 // Puts back the program directory a test changed.
 class KeepProgramDir {
-public:
+  public:
     KeepProgramDir() : dir_(platform::program_dir()) {}
     ~KeepProgramDir() { platform::set_program_dir(dir_); }
     KeepProgramDir(const KeepProgramDir&) = delete;
     KeepProgramDir& operator=(const KeepProgramDir&) = delete;
 
-private:
+  private:
     std::string dir_;
 };
 

@@ -106,8 +106,7 @@ TEST_F(Records, OneShotRowsMeanOneDay) {
         EventRecord e = blank_event_row();
         set_field(e, eventf::days, c.days);
         EXPECT_EQ(int(resolve_oneshot(e, c.today)), int(c.want))
-            << "'" << c.days << "' on " << int(c.today.month) << "/" << int(c.today.day) << "/"
-            << int(c.today.year);
+            << "'" << c.days << "' on " << int(c.today.month) << "/" << int(c.today.day) << "/" << int(c.today.year);
     }
 }
 
@@ -135,15 +134,15 @@ TEST_F(Records, RowsSetOnAnyDayMeanThatDayAndTheNext) {
 
 TEST_F(Records, RelinkFindsTheSingleAddressee) {
     set_units({
-        unit_row('B', " 4"),   // 0
-        unit_row('C', " 3"),   // 1
-        unit_row('B', " 3"),   // 2  first B 3
-        unit_row('B', " 3"),   // 3  a later duplicate
-        unit_row('*', " C"),   // 4  group C
-        unit_row('B', "16"),   // 5
-        unit_row('D', "99"),   // 6  out of range: must never match or overrun
-        unit_row('E', "  "),   // 7  no number
-        unit_row('F', "3X"),   // 8  read as far as the digits go: 3
+        unit_row('B', " 4"),  // 0
+        unit_row('C', " 3"),  // 1
+        unit_row('B', " 3"),  // 2  first B 3
+        unit_row('B', " 3"),  // 3  a later duplicate
+        unit_row('*', " C"),  // 4  group C
+        unit_row('B', "16"),  // 5
+        unit_row('D', "99"),  // 6  out of range: must never match or overrun
+        unit_row('E', "  "),  // 7  no number
+        unit_row('F', "3X"),  // 8  read as far as the digits go: 3
     });
     struct Case {
         const char* name;
@@ -182,7 +181,7 @@ TEST_F(Records, RelinkNeverReadsPastTheTables) {
         unit_table[i] = unit_row('A', " 1");
         event_table[i] = event_row('A', "Y");
     }
-    unit_cursor.count = 300;   // corrupt counts are clamped, not followed
+    unit_cursor.count = 300;  // corrupt counts are clamped, not followed
     event_cursor.count = 300;
     relink_events();
     EXPECT_EQ(event_unit_link[254], 0);

@@ -17,7 +17,7 @@ namespace {
 using namespace coretest;
 
 class Settings : public RecordingPaneTest {
-protected:
+  protected:
     // Replaces a prompt's value and confirms it.
     void answer(std::string_view text) {
         h.key(keyCtrlY);
@@ -113,8 +113,7 @@ TEST_F(Settings, EventDisplayAsksAndTheUnitsTextFollowsAtOnce) {
     EXPECT_EQ(redraw, 1);
     format_units('A', event_table[0].data() + eventf::units.offset);
     overlay_unit_text(0);
-    EXPECT_EQ(std::string(units_text_buffer.data(), unitsTextWidth),
-              " 3       Coffee maker        Kitchen   ");
+    EXPECT_EQ(std::string(units_text_buffer.data(), unitsTextWidth), " 3       Coffee maker        Kitchen   ");
 
     // Esc at the second prompt stores neither; a column 0 shows as two blanks.
     screens.clear();
@@ -155,10 +154,25 @@ TEST_F(Settings, ShowSetupSummary) {
         std::string_view text;
     };
     const std::vector<Value> values = {
-        {12, 3, "COM2"}, {22, 3, " 3"}, {6, 4, " Non-Transfer Mode"}, {43, 3, "DIRECT"}, {43, 4, "MONO "},
-        {21, 8, "REPORT.TXT  "}, {46, 8, "   "}, {21, 9, "^27E "}, {27, 13, "33"}, {35, 13, "52"},
-        {43, 13, "S"}, {26, 14, "151"}, {35, 14, "12"}, {43, 14, "E"}, {35, 15, " 10"}, {43, 15, " 0"},
-        {29, 16, "Daylight Time"}, {6, 2, "--Communications--"}, {34, 8, "Lines/Page:"},
+        {12, 3, "COM2"},
+        {22, 3, " 3"},
+        {6, 4, " Non-Transfer Mode"},
+        {43, 3, "DIRECT"},
+        {43, 4, "MONO "},
+        {21, 8, "REPORT.TXT  "},
+        {46, 8, "   "},
+        {21, 9, "^27E "},
+        {27, 13, "33"},
+        {35, 13, "52"},
+        {43, 13, "S"},
+        {26, 14, "151"},
+        {35, 14, "12"},
+        {43, 14, "E"},
+        {35, 15, " 10"},
+        {43, 15, " 0"},
+        {29, 16, "Daylight Time"},
+        {6, 2, "--Communications--"},
+        {34, 8, "Lines/Page:"},
     };
     for (const Value& v : values)
         EXPECT_EQ(screenRows[0][std::size_t(4 + v.y - 1)].substr(std::size_t(12 + v.x - 1), v.text.size()), v.text)
@@ -173,8 +187,9 @@ TEST_F(Settings, SetupAndPrintEntriesOpenTheirScreens) {
         std::string_view code, shows;
     };
     const std::vector<Case> cases = {
-        {"SL", "Set Location Specific Data"}, {"SP", PortPrompt},       {"SE", DescriptionColumnPrompt},
-        {"SS", "Current System Setup"},       {"FPP", "Confirm: Print File?"}, {"FPA", "Confirm: Print File?"},
+        {"SL", "Set Location Specific Data"}, {"SP", PortPrompt},
+        {"SE", DescriptionColumnPrompt},      {"SS", "Current System Setup"},
+        {"FPP", "Confirm: Print File?"},      {"FPA", "Confirm: Print File?"},
         {"FPU", "Confirm: Print File?"},      {"FPE", "Confirm: Print File?"},
     };
     for (const Case& c : cases) {

@@ -11,20 +11,20 @@
 
 #include "core/batch.h"
 #include "core/filecmds.h"
-#include "core/messages.h"
 #include "core/mainbar.h"
+#include "core/messages.h"
 #include "core/panes.h"
 #include "core/startup.h"
 #include "core/tablecmds.h"
 #include "core/timerfile.h"
 #include "core_fixture.h"
-#include "support/timezone.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
 #include "dialogs/fatal.h"
-#include "platform/serial_port.h"
 #include "platform/clock.h"
+#include "platform/serial_port.h"
 #include "support/headless.h"
+#include "support/timezone.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -34,7 +34,7 @@ namespace {
 using namespace coretest;
 
 class Startup : public CoreTest {
-protected:
+  protected:
     std::string out, err;
     int run(std::vector<std::string> args) {
         std::vector<const char*> argv{"vantorel"};
@@ -51,8 +51,7 @@ protected:
         c.set(cfg::longitude, lon);
         c.set(cfg::gmtOffset, gmt);
         c.set(cfg::daylightSaving, std::uint8_t(dst));
-        write_bytes(dir.file("VNTRL.CFG"),
-                    std::string(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
+        write_bytes(dir.file("VNTRL.CFG"), std::string(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
     }
 };
 
@@ -181,7 +180,7 @@ TEST_F(Startup, ABadConfigurationEndsTheProgram) {
 DisplayInfo monochromeDisplay() { return DisplayInfo{3, false}; }
 
 class ScreenStartup : public CoreTest {
-protected:
+  protected:
     Headless h;
     void SetUp() override {
         CoreTest::SetUp();
@@ -197,8 +196,7 @@ protected:
         CoreTest::TearDown();
     }
     void write_config(const ConfigRecord& c) {
-        write_bytes(dir.file("VNTRL.CFG"),
-                    std::string(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
+        write_bytes(dir.file("VNTRL.CFG"), std::string(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
     }
     ConfigRecord config_naming(std::string_view stem) {
         ConfigRecord c = default_config(CalendarDate{20, 26, 12, 10});

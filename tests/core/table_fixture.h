@@ -12,7 +12,7 @@
 namespace coretest {
 
 class TableOps : public PaneTest {
-protected:
+  protected:
     static UnitRecord named(char house, std::string_view unit, std::string_view location,
                             std::string_view groups = "") {
         UnitRecord u = unit_row(house, unit, location);

@@ -104,7 +104,9 @@ TEST_F(TableCommands, PurgeRemovesOneShotEventsWhoseDayHasPassed) {
         EXPECT_EQ(std::string(field(event_table[3], eventf::days)), "12/10  ");
         EXPECT_EQ(std::string(field(event_table[4], eventf::days)), "12/11++");
         EXPECT_EQ(active_view, view);
-        if (view == 'e') { EXPECT_EQ(event_cursor.current, 0); }
+        if (view == 'e') {
+            EXPECT_EQ(event_cursor.current, 0);
+        }
         EXPECT_EQ(events_changed, 1);
     }
 }
@@ -190,11 +192,11 @@ TEST_F(TableCommands, FreezeMarksTheFileAndTheInterfaceChanged) {
 }
 
 class MoveRow : public TableOps {
-protected:
+  protected:
     void SetUp() override {
         TableOps::SetUp();
-        set_units({named('A', " 1", "r0"), named('A', " 2", "r1"), named('A', " 3", "r2"),
-                   named('A', " 4", "r3"), named('A', " 5", "r4")});
+        set_units({named('A', " 1", "r0"), named('A', " 2", "r1"), named('A', " 3", "r2"), named('A', " 4", "r3"),
+                   named('A', " 5", "r4")});
         unit_marks[1] = 1;
         unit_cursor.current = 1;
         draw_units_pane();

@@ -114,8 +114,8 @@ TEST_F(TableOps, PlaceRowCarriesTheRowItsMarkAndTheBar) {
         {5, 0, {"r0", "r1", "r2", "r3", "r4"}, {0, 1, 0, 0, 0}, 3, 0},  // "<End>" is no row
     };
     for (const Case& c : cases) {
-        set_units({named('A', " 1", "r0"), named('A', " 2", "r1"), named('A', " 3", "r2"),
-                   named('A', " 4", "r3"), named('A', " 5", "r4")});
+        set_units({named('A', " 1", "r0"), named('A', " 2", "r1"), named('A', " 3", "r2"), named('A', " 4", "r3"),
+                   named('A', " 5", "r4")});
         unit_marks = {};
         unit_marks[1] = 1;
         active_view = 'u';

@@ -12,7 +12,7 @@ namespace {
 using namespace coretest;
 
 class TimerFile : public CoreTest {
-protected:
+  protected:
     std::string path() const { return dir.file("VNTRL.TIM"); }
     void write(std::string_view bytes) const { write_bytes(path(), bytes); }
 };
@@ -73,8 +73,7 @@ TEST_F(TimerFile, ConvertsVersion1Events) {
         {"on", v1_event("ON    ", "", ' '), "ON ", std::string(16, ' '), ' '},
         {"off, frozen", v1_event("OFF   ", "", '9'), "OFF", std::string(16, ' '), 'Y'},
         {"slots 1 and 4", v1_event("ON    ", "01    04", ' '), "ON ", "Y  Y            ", ' '},
-        {"slot 16", v1_event("ON    ", std::string(30, ' ') + "16", ' '), "ON ",
-         "               Y", ' '},
+        {"slot 16", v1_event("ON    ", std::string(30, ' ') + "16", ' '), "ON ", "               Y", ' '},
     };
     for (const Case& c : cases) {
         const EventRecord r = convert_version1_event(c.v1);
@@ -107,8 +106,7 @@ TEST_F(TimerFile, LoadingAVersion1FileSaysSoAndMarksItChanged) {
 TEST_F(TimerFile, UnknownKindEmptiesBothTables) {
     Record bad = unit_row('A', " 2");
     bad[0] = 'x';
-    write(str(unit_row('A', " 1")) + str(event_row('A', "Y")) + str(bad) +
-          str(unit_row('A', " 3")));
+    write(str(unit_row('A', " 1")) + str(event_row('A', "Y")) + str(bad) + str(unit_row('A', " 3")));
     EXPECT_EQ(load_timer_file("VNTRL"), TimerLoad::invalid);
     EXPECT_EQ(unit_cursor.count, 0);
     EXPECT_EQ(event_cursor.count, 0);
@@ -201,7 +199,8 @@ TEST_F(TimerFile, OnlyARegularFileIsATimerFile) {
     } cases[] = {
         {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }},
         {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-        {"link to a fifo", [](const std::string& p) {
+        {"link to a fifo",
+         [](const std::string& p) {
              ASSERT_EQ(::mkfifo((p + ".FIFO").c_str(), 0600), 0);
              std::filesystem::create_symlink(p + ".FIFO", p);
          }},
@@ -486,10 +485,9 @@ namespace {
 using namespace coretest;
 
 class TimerFixtures : public CoreTest {
-protected:
+  protected:
     void copy(std::string_view name) {
-        std::filesystem::copy_file(std::string(VANTOREL_FIXTURES) + "/" + std::string(name),
-                                   dir.file(name));
+        std::filesystem::copy_file(std::string(VANTOREL_FIXTURES) + "/" + std::string(name), dir.file(name));
     }
 };
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/records.h"
-#include "core/startup.h"
 #include "core/cp290setup.h"
 #include "core/instantcmds.h"
+#include "core/records.h"
+#include "core/startup.h"
 #include "cp290/clockset.h"
+#include "cp290/flow_fixture.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
-#include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
 #include "platform/clock.h"
 #include "support/headless.h"
@@ -29,10 +29,9 @@ TEST(ClockTexts, TypedTimeRules) {
         int hour, minute;
     };
     const std::vector<Case> cases = {
-        {"07:45 PM", true, 19, 45}, {"07:45 pm", true, 19, 45}, {"12:00 AM", true, 0, 0},
-        {"12:30 PM", true, 12, 30}, {"01:00 am", true, 1, 0},   {"11:59 PM", true, 23, 59},
-        {"7:45 PM ", false, 0, 0},  {"00:10 AM", false, 0, 0},  {"13:00 PM", false, 0, 0},
-        {"07:60 AM", false, 0, 0},  {"07-45 AM", false, 0, 0},  {"07:45 XM", false, 0, 0},
+        {"07:45 PM", true, 19, 45}, {"07:45 pm", true, 19, 45}, {"12:00 AM", true, 0, 0},  {"12:30 PM", true, 12, 30},
+        {"01:00 am", true, 1, 0},   {"11:59 PM", true, 23, 59}, {"7:45 PM ", false, 0, 0}, {"00:10 AM", false, 0, 0},
+        {"13:00 PM", false, 0, 0},  {"07:60 AM", false, 0, 0},  {"07-45 AM", false, 0, 0}, {"07:45 XM", false, 0, 0},
         {"07:45 AX", false, 0, 0},  {"07:45AM ", false, 0, 0},  {"07:4  AM", false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -45,8 +44,11 @@ TEST(ClockTexts, TypedTimeRules) {
             EXPECT_EQ(h, -1) << c.text;
         }
     }
-    const std::vector<std::pair<std::pair<int, int>, std::string>> shown = {
-        {{0, 5}, "12:05 AM"}, {{11, 59}, "11:59 AM"}, {{12, 0}, "12:00 PM"}, {{13, 7}, "01:07 PM"}, {{23, 30}, "11:30 PM"}};
+    const std::vector<std::pair<std::pair<int, int>, std::string>> shown = {{{0, 5}, "12:05 AM"},
+                                                                            {{11, 59}, "11:59 AM"},
+                                                                            {{12, 0}, "12:00 PM"},
+                                                                            {{13, 7}, "01:07 PM"},
+                                                                            {{23, 30}, "11:30 PM"}};
     for (const auto& [t, want] : shown) {
         const auto got = clock12(t.first, t.second);
         EXPECT_EQ(std::string(got.begin(), got.end()), want);
@@ -56,7 +58,7 @@ TEST(ClockTexts, TypedTimeRules) {
 using namespace flowtest;
 
 class ClockFlows : public Flow {
-protected:
+  protected:
     void SetUp() override {
         Flow::SetUp();
         platform::set_time_offset_ms(0);
@@ -91,7 +93,7 @@ protected:
 TEST_F(ClockFlows, SetClockSetsTheProgramClockAndTheInterface) {
     EXPECT_EQ(mainclockview(), "12:00 PM");
     h.keys({keyUp, keyUp, keyUp, keyEnter});  // Thursday -> Monday
-    typetime("7:45 PM");                        // refused: no leading zero
+    typetime("7:45 PM");                      // refused: no leading zero
     typetime("07:45 pm");
     h.key('n');
     setclock();

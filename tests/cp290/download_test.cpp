@@ -17,9 +17,9 @@
 #include "core/startup.h"
 #include "core/transfercmds.h"
 #include "cp290/download.h"
+#include "cp290/flow_fixture.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
-#include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
 #include "cp290/upload.h"
 #include "platform/serial_port.h"
@@ -29,9 +29,9 @@
 
 namespace {
 
-EventRecord eventrow(std::string_view days, std::string_view hour, std::string_view minute,
-                     std::string_view meridiem, std::string_view level, char house,
-                     std::string_view units, std::string_view mode = "Normal", char freeze = ' ') {
+EventRecord eventrow(std::string_view days, std::string_view hour, std::string_view minute, std::string_view meridiem,
+                     std::string_view level, char house, std::string_view units, std::string_view mode = "Normal",
+                     char freeze = ' ') {
     EventRecord e = blank_event_row();
     set_field(e, eventf::days, days);
     set_field(e, eventf::hour, hour);
@@ -71,8 +71,8 @@ void settoday(std::string_view text) {
     today_date = {20, num(6), num(0), num(3)};
 }
 
-Cp290Event cp(std::uint8_t mode, std::uint8_t days, int hour, int minute, std::uint8_t function,
-              std::uint8_t level, char house, std::uint8_t u9to16, std::uint8_t u1to8) {
+Cp290Event cp(std::uint8_t mode, std::uint8_t days, int hour, int minute, std::uint8_t function, std::uint8_t level,
+              char house, std::uint8_t u9to16, std::uint8_t u1to8) {
     return {mode, days, std::int8_t(hour), std::int8_t(minute), function, level, house, u9to16, u1to8};
 }
 
@@ -98,62 +98,95 @@ TEST(DownloadConversion, RowsBecomeCp290Events) {
     SunTimes[4] = {17, 5, 0};   // SS
     SunTimes[5] = {23, 50, 0};  // CK
     SunTimes[7] = {19, 2, 0};   // AK
-    setunits({unitrow('A', " 2", "BK"), unitrow('C', " 1", "K"), unitrow('C', "16", "ZK"),
-              unitrow('C', " 3", "B"), unitrow('*', " K", "")});
+    setunits({unitrow('A', " 2", "BK"), unitrow('C', " 1", "K"), unitrow('C', "16", "ZK"), unitrow('C', " 3", "B"),
+              unitrow('*', " K", "")});
     struct Case {
         const char* name;
         EventRecord row;
         std::vector<Cp290Event> want;
     };
     const std::vector<Case> cases = {
-        {"weekly clock form", eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "  Y"),
+        {"weekly clock form",
+         eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "  Y"),
          {cp(8, 0x7F, 19, 30, 2, 0, 'B', 0x00, 0x20)}},
-        {"some days, random, units 1 8 9 16", eventrow(" M W  S", "06", "05", "AM", "OFF", 'P',
-                                                     "Y      YY      Y", "Random"),
+        {"some days, random, units 1 8 9 16",
+         eventrow(" M W  S", "06", "05", "AM", "OFF", 'P', "Y      YY      Y", "Random"),
          {cp(9, 0x01 | 0x04 | 0x20, 6, 5, 3, 0, 'P', 0x81, 0x81)}},
-        {"12 AM is midnight", eventrow("S      ", "12", "00", "AM", "ON ", 'A', "Y"),
+        {"12 AM is midnight",
+         eventrow("S      ", "12", "00", "AM", "ON ", 'A', "Y"),
          {cp(8, 0x40, 0, 0, 2, 0, 'A', 0, 0x80)}},
-        {"12 PM is noon", eventrow("S      ", "12", "30", "PM", "ON ", 'A', "Y"),
+        {"12 PM is noon",
+         eventrow("S      ", "12", "30", "PM", "ON ", 'A', "Y"),
          {cp(8, 0x40, 12, 30, 2, 0, 'A', 0, 0x80)}},
         {"01 PM", eventrow("S      ", "01", "00", "PM", "ON ", 'A', "Y"), {cp(8, 0x40, 13, 0, 2, 0, 'A', 0, 0x80)}},
-        {"dated today only", eventrow("12/10  ", "08", "00", "AM", "ON ", 'D', "Y", "Random"),
+        {"dated today only",
+         eventrow("12/10  ", "08", "00", "AM", "ON ", 'D', "Y", "Random"),
          {cp(4, 0, 8, 0, 2, 0, 'D', 0, 0x80)}},
-        {"dated tomorrow only", eventrow("12/10++", "08", "00", "AM", "ON ", 'D', "Y"),
+        {"dated tomorrow only",
+         eventrow("12/10++", "08", "00", "AM", "ON ", 'D', "Y"),
          {cp(2, 0, 8, 0, 2, 0, 'D', 0, 0x80)}},
         {"dated, set on another day", eventrow("12/09  ", "08", "00", "AM", "ON ", 'D', "Y"), {}},
-        {"tomorrow set yesterday is today's", eventrow("12/09++", "08", "00", "AM", "ON ", 'D', "Y"),
+        {"tomorrow set yesterday is today's",
+         eventrow("12/09++", "08", "00", "AM", "ON ", 'D', "Y"),
          {cp(4, 0, 8, 0, 2, 0, 'D', 0, 0x80)}},
         {"tomorrow set two days ago", eventrow("12/08++", "08", "00", "AM", "ON ", 'D', "Y"), {}},
-        {"stamped a day ahead: tomorrow's", eventrow("12/11  ", "08", "00", "AM", "ON ", 'D', "Y"),
+        {"stamped a day ahead: tomorrow's",
+         eventrow("12/11  ", "08", "00", "AM", "ON ", 'D', "Y"),
          {cp(2, 0, 8, 0, 2, 0, 'D', 0, 0x80)}},
         {"a day beyond tomorrow", eventrow("12/11++", "08", "00", "AM", "ON ", 'D', "Y"), {}},
         {"frozen", eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y", "Normal", 'Y'), {}},
         {"no units", eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', ""), {}},
-        {"sunset -0:15", eventrow("SMTWRFS", "-0", "15", "SS", "ON ", 'A', "Y"),
+        {"sunset -0:15",
+         eventrow("SMTWRFS", "-0", "15", "SS", "ON ", 'A', "Y"),
          {cp(8, 0x7F, 16, 50, 2, 0, 'A', 0, 0x80)}},
-        {"sunrise +1:30", eventrow("SMTWRFS", "+1", "30", "SR", "ON ", 'A', "Y"),
+        {"sunrise +1:30",
+         eventrow("SMTWRFS", "+1", "30", "SR", "ON ", 'A', "Y"),
          {cp(8, 0x7F, 8, 15, 2, 0, 'A', 0, 0x80)}},
-        {"civil dawn -1:30 wraps back", eventrow("SMTWRFS", "-1", "30", "CD", "ON ", 'A', "Y"),
+        {"civil dawn -1:30 wraps back",
+         eventrow("SMTWRFS", "-1", "30", "CD", "ON ", 'A', "Y"),
          {cp(8, 0x7F, 23, 10, 2, 0, 'A', 0, 0x80)}},
-        {"civil dawn +0:00 in the first hour stays hour 0", eventrow("SMTWRFS", "+0", "00", "CD", "ON ", 'A', "Y"),
+        {"civil dawn +0:00 in the first hour stays hour 0",
+         eventrow("SMTWRFS", "+0", "00", "CD", "ON ", 'A', "Y"),
          {cp(8, 0x7F, 0, 40, 2, 0, 'A', 0, 0x80)}},
-        {"civil dusk +0:20 wraps forward", eventrow("SMTWRFS", "+0", "20", "CK", "ON ", 'A', "Y"),
+        {"civil dusk +0:20 wraps forward",
+         eventrow("SMTWRFS", "+0", "20", "CK", "ON ", 'A', "Y"),
          {cp(8, 0x7F, 0, 10, 2, 0, 'A', 0, 0x80)}},
-        {"astronomical dusk", eventrow("SMTWRFS", "+0", "00", "AK", "ON ", 'A', "Y"),
+        {"astronomical dusk",
+         eventrow("SMTWRFS", "+0", "00", "AK", "ON ", 'A', "Y"),
          {cp(8, 0x7F, 19, 2, 2, 0, 'A', 0, 0x80)}},
         {"sun event that does not occur", eventrow("SMTWRFS", "+0", "00", "ND", "ON ", 'A', "Y"), {}},
         {"unknown sun code", eventrow("SMTWRFS", "+0", "00", "XX", "ON ", 'A', "Y"), {}},
-        {"level 67%", eventrow("SMTWRFS", "07", "30", "PM", "67%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 5, 'A', 0, 0x80)}},
-        {"level typed without %", eventrow("SMTWRFS", "07", "30", "PM", "40 ", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 9, 'A', 0, 0x80)}},
+        {"level 67%",
+         eventrow("SMTWRFS", "07", "30", "PM", "67%", 'A', "Y"),
+         {cp(8, 0x7F, 19, 30, 5, 5, 'A', 0, 0x80)}},
+        {"level typed without %",
+         eventrow("SMTWRFS", "07", "30", "PM", "40 ", 'A', "Y"),
+         {cp(8, 0x7F, 19, 30, 5, 9, 'A', 0, 0x80)}},
         // Rounding boundaries of the level code: 97 and 96 lie either side of 0/1, 91 and 90 of 1/2.
-        {"level 97%", eventrow("SMTWRFS", "07", "30", "PM", "97%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
-        {"level 96%", eventrow("SMTWRFS", "07", "30", "PM", "96%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 1, 'A', 0, 0x80)}},
-        {"level 91%", eventrow("SMTWRFS", "07", "30", "PM", "91%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 1, 'A', 0, 0x80)}},
-        {"level 90%", eventrow("SMTWRFS", "07", "30", "PM", "90%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 2, 'A', 0, 0x80)}},
-        {"level 100", eventrow("SMTWRFS", "07", "30", "PM", "100", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
-        {"level 99%", eventrow("SMTWRFS", "07", "30", "PM", "99%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
-        {"level 0%", eventrow("SMTWRFS", "07", "30", "PM", " 0%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 15, 'A', 0, 0x80)}},
-        {"level 7%", eventrow("SMTWRFS", "07", "30", "PM", " 7%", 'A', "Y"), {cp(8, 0x7F, 19, 30, 5, 14, 'A', 0, 0x80)}},
+        {"level 97%",
+         eventrow("SMTWRFS", "07", "30", "PM", "97%", 'A', "Y"),
+         {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
+        {"level 96%",
+         eventrow("SMTWRFS", "07", "30", "PM", "96%", 'A', "Y"),
+         {cp(8, 0x7F, 19, 30, 5, 1, 'A', 0, 0x80)}},
+        {"level 91%",
+         eventrow("SMTWRFS", "07", "30", "PM", "91%", 'A', "Y"),
+         {cp(8, 0x7F, 19, 30, 5, 1, 'A', 0, 0x80)}},
+        {"level 90%",
+         eventrow("SMTWRFS", "07", "30", "PM", "90%", 'A', "Y"),
+         {cp(8, 0x7F, 19, 30, 5, 2, 'A', 0, 0x80)}},
+        {"level 100",
+         eventrow("SMTWRFS", "07", "30", "PM", "100", 'A', "Y"),
+         {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
+        {"level 99%",
+         eventrow("SMTWRFS", "07", "30", "PM", "99%", 'A', "Y"),
+         {cp(8, 0x7F, 19, 30, 5, 0, 'A', 0, 0x80)}},
+        {"level 0%",
+         eventrow("SMTWRFS", "07", "30", "PM", " 0%", 'A', "Y"),
+         {cp(8, 0x7F, 19, 30, 5, 15, 'A', 0, 0x80)}},
+        {"level 7%",
+         eventrow("SMTWRFS", "07", "30", "PM", " 7%", 'A', "Y"),
+         {cp(8, 0x7F, 19, 30, 5, 14, 'A', 0, 0x80)}},
         // Rows the interface cannot hold are not sent.
         {"hour 13 PM", eventrow("SMTWRFS", "13", "00", "PM", "ON ", 'A', "Y"), {}},
         {"hour 00", eventrow("SMTWRFS", "00", "30", "AM", "ON ", 'A', "Y"), {}},
@@ -163,7 +196,8 @@ TEST(DownloadConversion, RowsBecomeCp290Events) {
         {"level 999", eventrow("SMTWRFS", "07", "30", "PM", "999", 'A', "Y"), {}},
         {"level 101", eventrow("SMTWRFS", "07", "30", "PM", "101", 'A', "Y"), {}},
         {"level that is no number", eventrow("SMTWRFS", "07", "30", "PM", "abc", 'A', "Y"), {}},
-        {"group K, two houses", eventrow("SMTWRFS", "07", "30", "PM", "ON ", '*', " K"),
+        {"group K, two houses",
+         eventrow("SMTWRFS", "07", "30", "PM", "ON ", '*', " K"),
          {cp(8, 0x7F, 19, 30, 2, 0, 'A', 0x00, 0x40), cp(8, 0x7F, 19, 30, 2, 0, 'C', 0x01, 0x80)}},
         {"group without members", eventrow("SMTWRFS", "07", "30", "PM", "ON ", '*', " Q"), {}},
         {"group letter blank", eventrow("SMTWRFS", "07", "30", "PM", "ON ", '*', "  "), {}},
@@ -179,15 +213,15 @@ TEST(DownloadConversion, RowsBecomeCp290Events) {
 TEST(DownloadConversion, LevelCodesAndGroupUnits) {
     // Rounded: each level of the pick list has its own code, and the per cent an upload
     // shows for a code goes back to that code.
-    const std::vector<std::pair<int, int>> levels = {
-        {100, 0}, {99, 0},  {93, 1},  {86, 2},  {80, 3},  {73, 4},  {67, 5},  {66, 5},  {60, 6}, {53, 7},
-        {46, 8},  {40, 9},  {33, 10}, {27, 11}, {26, 11}, {20, 12}, {13, 13}, {7, 14},  {6, 14}, {0, 15}};
+    const std::vector<std::pair<int, int>> levels = {{100, 0}, {99, 0},  {93, 1},  {86, 2}, {80, 3}, {73, 4},  {67, 5},
+                                                     {66, 5},  {60, 6},  {53, 7},  {46, 8}, {40, 9}, {33, 10}, {27, 11},
+                                                     {26, 11}, {20, 12}, {13, 13}, {7, 14}, {6, 14}, {0, 15}};
     for (auto [percent, code] : levels) EXPECT_EQ(levelcode(percent), code) << percent;
     for (int code = 0; code <= 15; ++code) EXPECT_EQ(levelcode(levelpercent(code)), code) << code;
 
     // Units outside 1..16 and group rows never count; a blank group letter matches nothing.
-    setunits({unitrow('B', " 9", "G"), unitrow('B', "17", "G"), unitrow('B', " 0", "G"),
-              unitrow('B', " 8", "XG"), unitrow('*', " G", "G"), unitrow('B', " 1", "  ")});
+    setunits({unitrow('B', " 9", "G"), unitrow('B', "17", "G"), unitrow('B', " 0", "G"), unitrow('B', " 8", "XG"),
+              unitrow('*', " G", "G"), unitrow('B', " 1", "  ")});
     std::uint8_t u9 = 0xAA, u1 = 0xAA;
     groupunits('B', 'G', u9, u1);
     EXPECT_EQ(u9, 0x80);
@@ -200,7 +234,7 @@ TEST(DownloadConversion, LevelCodesAndGroupUnits) {
 using namespace flowtest;
 
 class DownloadFlow : public Flow {
-protected:
+  protected:
     void SetUp() override {
         Flow::SetUp();
         set_today();  // 12/10/26, a Thursday, from the fixture's clock
@@ -367,8 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
     DownloadFlow, DownloadFailures,
     ::testing::Values(DownloadFailure{"port cannot be opened", true, {}, false, 0},
                       DownloadFailure{"silent interface", false, {.silent = true}, true, 0},
-                      DownloadFailure{"first event unacknowledged", false,
-                                      {.cutAfter = 0, .onlyCommand = 3, .times = 0}, true, 0}),
+                      DownloadFailure{
+                          "first event unacknowledged", false, {.cutAfter = 0, .onlyCommand = 3, .times = 0}, true, 0}),
     testsupport::CaseName{});
 
 TEST_F(DownloadFlow, AFailureInsideAGroupStopsTheDownload) {
@@ -522,8 +556,8 @@ TEST_F(DownloadFlow, PastMidnightAOneShotRowGoesByTheNewDay) {
     h.keys({'y', keyEnter});  // the box names the stale row
     download();
     EXPECT_TRUE(anyscreen("Not sent (1):"));
-    EXPECT_EQ(putevents(), std::vector<std::string>{
-                               "PUTEVENT slot=0 mode=4 days=------- time=09:00 ON house=D units=2 level=0"});
+    EXPECT_EQ(putevents(),
+              std::vector<std::string>{"PUTEVENT slot=0 mode=4 days=------- time=09:00 ON house=D units=2 level=0"});
     EXPECT_EQ(std::string(today_text.begin(), today_text.begin() + 5), "12/11");
     EXPECT_EQ(config.get(cfg::lastEventCount), 1);
 }
@@ -538,10 +572,10 @@ TEST_F(DownloadFlow, AMorningReDownloadKeepsYesterdaysTomorrowRow) {
     setevents({today, tomorrow, eventrow("SMTWRFS", "07", "30", "PM", "ON ", 'B', "Y")});
     h.key('y');
     download();
-    EXPECT_EQ(putevents(), (std::vector<std::string>{
-                               "PUTEVENT slot=0 mode=4 days=------- time=20:00 ON house=D units=1 level=0",
-                               "PUTEVENT slot=1 mode=2 days=------- time=07:00 OFF house=D units=2 level=0",
-                               "PUTEVENT slot=2 mode=8 days=SMTWRFS time=19:30 ON house=B units=1 level=0"}));
+    EXPECT_EQ(putevents(),
+              (std::vector<std::string>{"PUTEVENT slot=0 mode=4 days=------- time=20:00 ON house=D units=1 level=0",
+                                        "PUTEVENT slot=1 mode=2 days=------- time=07:00 OFF house=D units=2 level=0",
+                                        "PUTEVENT slot=2 mode=8 days=SMTWRFS time=19:30 ON house=B units=1 level=0"}));
 
     h.clock.advance_ms(16LL * 3600 * 1000 + 30 * 60 * 1000);  // 04:30 the next day
     sim.erase_events();
@@ -550,9 +584,9 @@ TEST_F(DownloadFlow, AMorningReDownloadKeepsYesterdaysTomorrowRow) {
     download();
     EXPECT_EQ(std::string(today_text.begin(), today_text.begin() + 5), "12/11");
     const std::vector<std::string> all = putevents();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end()), (std::vector<std::string>{
-                               "PUTEVENT slot=0 mode=4 days=------- time=07:00 OFF house=D units=2 level=0",
-                               "PUTEVENT slot=1 mode=8 days=SMTWRFS time=19:30 ON house=B units=1 level=0"}));
+    EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end()),
+              (std::vector<std::string>{"PUTEVENT slot=0 mode=4 days=------- time=07:00 OFF house=D units=2 level=0",
+                                        "PUTEVENT slot=1 mode=8 days=SMTWRFS time=19:30 ON house=B units=1 level=0"}));
     EXPECT_EQ(config.get(cfg::lastEventCount), 2);
     EXPECT_EQ(events_changed, 0);
 

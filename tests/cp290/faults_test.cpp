@@ -55,8 +55,14 @@ EventRecord row(int k, int first = 10 * 60) {
 // The slot the interface holds for row k.
 cp290sim::Device::Slot slot(int k) {
     const int minute = 10 * 60 + k;
-    return {0x08, 0x7F, std::uint8_t(minute / 60), std::uint8_t(minute % 60), std::uint8_t(0x80 >> (k % 8)), 0x00,
-            HouseCode[std::size_t(k % 16)], std::uint8_t(k % 2 ? FunctionOff : FunctionOn)};
+    return {0x08,
+            0x7F,
+            std::uint8_t(minute / 60),
+            std::uint8_t(minute % 60),
+            std::uint8_t(0x80 >> (k % 8)),
+            0x00,
+            HouseCode[std::size_t(k % 16)],
+            std::uint8_t(k % 2 ? FunctionOff : FunctionOn)};
 }
 
 enum Op { ToDownload, ToUpload, ToTest, ToInstant };
@@ -65,10 +71,10 @@ constexpr std::array<const char*, 4> OpNames = {"download", "upload", "interface
 struct Case {
     const char* name;
     cp290sim::Options options;
-    std::array<bool, 4> fails;  // download, upload, interface test, instant ON
-    bool fullWait = false;      // a failure only after the whole status wait
+    std::array<bool, 4> fails;             // download, upload, interface test, instant ON
+    bool fullWait = false;                 // a failure only after the whole status wait
     std::vector<std::uint8_t> noise = {};  // slipped in front of every answer
-    int clockSetAgoMs = 0;  // the interface's clock read 09:59:59 this long before the command
+    int clockSetAgoMs = 0;                 // the interface's clock read 09:59:59 this long before the command
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -89,7 +95,7 @@ std::int64_t bound(Op op) {
 }
 
 class FaultFlow : public Flow {
-protected:
+  protected:
     void prepare(const Case& c) {
         set_today();
         config = default_config(today_date);
@@ -132,9 +138,7 @@ protected:
         case ToUpload:
             if (fails) h.key(keyEnter);
             return upload();
-        case ToTest:
-            h.key('x');
-            return testinterface();
+        case ToTest: h.key('x'); return testinterface();
         case ToInstant:
             if (fails) h.key(keyEnter);
             return instant('O');

@@ -50,7 +50,8 @@ KeyCode answer(KeyCode k) {
 }
 
 bool anyasked(std::string_view text) {
-    return std::any_of(asked.begin(), asked.end(), [&](const std::string& s) { return s.find(text) != std::string::npos; });
+    return std::any_of(asked.begin(), asked.end(),
+                       [&](const std::string& s) { return s.find(text) != std::string::npos; });
 }
 
 std::string text(const EventRecord& e) { return std::string(e.begin(), e.end()); }
@@ -77,7 +78,7 @@ EventRecord firingrow(int k, int first = 10 * 60) {
 }
 
 class FiringTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::use_clock(nullptr);  // the pty and the simulator's thread run in real time
         serreset();
@@ -211,7 +212,8 @@ TEST_F(FiringTest, EveryExchangeSucceedsOrSaysSoWhileEventsFire) {
     // The line was busy with reports while this ran, and each command got through at
     // least once in spite of them.
     const auto& house = device->house_log();
-    const auto fired = std::count_if(house.begin(), house.end(), [](const std::string& l) { return l.rfind("FIRE ", 0) == 0; });
+    const auto fired =
+        std::count_if(house.begin(), house.end(), [](const std::string& l) { return l.rfind("FIRE ", 0) == 0; });
     EXPECT_GE(fired, 3);
     EXPECT_GT(downloads.ok, 0);
     EXPECT_GT(uploads.ok, 0);
@@ -220,7 +222,10 @@ TEST_F(FiringTest, EveryExchangeSucceedsOrSaysSoWhileEventsFire) {
     // The interface holds what the program sent, and never took a command for another.
     for (int k = 0; k < 128 && lastDownloadOk; ++k) {
         const int minute = 10 * 60 + k;
-        const cp290sim::Device::Slot want = {0x08, 0x7F, std::uint8_t(minute / 60), std::uint8_t(minute % 60),
+        const cp290sim::Device::Slot want = {0x08,
+                                             0x7F,
+                                             std::uint8_t(minute / 60),
+                                             std::uint8_t(minute % 60),
                                              std::uint8_t(k % 16 < 8 ? 0x80 >> (k % 8) : 0),
                                              std::uint8_t(k % 16 >= 8 ? 0x80 >> (k % 8) : 0),
                                              HouseCode[std::size_t(k % 16)],
@@ -240,7 +245,7 @@ TEST_F(FiringTest, EveryExchangeSucceedsOrSaysSoWhileEventsFire) {
 // command line asks for is what the program meets, and each command ends in its result
 // or its message.
 class SimProgram : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::use_clock(nullptr);
         serreset();

@@ -66,7 +66,7 @@ inline void endflow() {
 }
 
 class Flow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { startflow(h); }
     void TearDown() override { endflow(); }
     Headless h;

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/records.h"
 #include "core/instantcmds.h"
 #include "core/mainbar.h"
+#include "core/records.h"
+#include "cp290/flow_fixture.h"
 #include "cp290/instant.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
-#include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
 #include "support/headless.h"
 #include "tui/input.h"
@@ -28,9 +28,9 @@ UnitRecord unitrow(char house, std::string_view unit) {
 // Units A1, A9, C16 and a group row marked; A2 and B3 not.
 void markedtable() {
     clear_tables();
-    const std::vector<std::pair<UnitRecord, bool>> rows = {
-        {unitrow('A', " 1"), true}, {unitrow('A', " 2"), false}, {unitrow('B', " 3"), false},
-        {unitrow('A', " 9"), true}, {unitrow('*', " K"), true},  {unitrow('C', "16"), true}};
+    const std::vector<std::pair<UnitRecord, bool>> rows = {{unitrow('A', " 1"), true},  {unitrow('A', " 2"), false},
+                                                           {unitrow('B', " 3"), false}, {unitrow('A', " 9"), true},
+                                                           {unitrow('*', " K"), true},  {unitrow('C', "16"), true}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         unit_table[i] = rows[i].first;
         unit_marks[i] = rows[i].second ? 1 : 0;
@@ -51,28 +51,30 @@ TEST(InstantUnits, MarkedUnitsPerHouseAndLevels) {
         bool ok;
         int code;
     };
-    const std::vector<Case> cases = {{"100 ", true, 0},   {" 40 ", true, 9},   {"0   ", true, 15}, {"99% ", true, 0},
-                                     {" 7% ", true, 14},  {"67% ", true, 5},   {"73% ", true, 4},  {"101 ", false, 0},
-                                     {"-5  ", false, 0},  {"    ", false, 0},  {"abc ", false, 0}, {"4 0 ", false, 0},
-                                     {"40%%", false, 0},  {"%   ", false, 0}};
+    const std::vector<Case> cases = {{"100 ", true, 0},  {" 40 ", true, 9},  {"0   ", true, 15}, {"99% ", true, 0},
+                                     {" 7% ", true, 14}, {"67% ", true, 5},  {"73% ", true, 4},  {"101 ", false, 0},
+                                     {"-5  ", false, 0}, {"    ", false, 0}, {"abc ", false, 0}, {"4 0 ", false, 0},
+                                     {"40%%", false, 0}, {"%   ", false, 0}};
     for (const Case& c : cases) {
         std::uint8_t code = 99;
         EXPECT_EQ(dimlevel(c.text, code), c.ok) << c.text;
-        if (c.ok) { EXPECT_EQ(code, c.code) << c.text; }
+        if (c.ok) {
+            EXPECT_EQ(code, c.code) << c.text;
+        }
     }
 }
 
 using namespace flowtest;
 
 class InstantFlow : public Flow {
-protected:
+  protected:
     void SetUp() override {
         Flow::SetUp();
         markedtable();
         line.sim = &sim;
         // Every open happens inside a wait window: note what it says.
-        platform::use_serial_opener([this](const std::string&, const platform::SerialSettings&, int& error)
-                                        -> std::unique_ptr<platform::SerialDevice> {
+        platform::use_serial_opener([this](const std::string&, const platform::SerialSettings&,
+                                           int& error) -> std::unique_ptr<platform::SerialDevice> {
             waits.push_back(h.dump());
             if (line.refuseOpen) {
                 error = 2;
@@ -101,7 +103,8 @@ TEST_F(InstantFlow, OneCommandPerHouseWithMarkedUnits) {
     main_idle = 1;  // the menu bar was waiting
     instant('O');
     EXPECT_EQ(main_idle, 0);
-    EXPECT_EQ(directs(), (std::vector<std::string>{"DIRECT ON house=A units=1,9 level=0", "DIRECT ON house=C units=16 level=0"}));
+    EXPECT_EQ(directs(),
+              (std::vector<std::string>{"DIRECT ON house=A units=1,9 level=0", "DIRECT ON house=C units=16 level=0"}));
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_NE(waits[0].find("Sending Commands for House: A"), std::string::npos);
     EXPECT_NE(waits[1].find("Sending Commands for House: C"), std::string::npos);

@@ -41,10 +41,21 @@ TEST(LastDownloadInfo, ShowsTheRecordedFields) {
     const std::vector<Case> cases = {
         {"never downloaded", "", {}, {}, 0, 'N', {" -None- ", "00/00/00", "00/00/00", "0  ", "N"}},
         {"after a base set", "HOUSE", {20, 26, 12, 10}, {}, 0, 'N', {"HOUSE   ", "12/10/26", "00/00/00", "0  ", "N"}},
-        {"a full memory in batch mode", "GARDEN", {20, 26, 1, 2}, {20, 26, 1, 3}, 128, 'Y',
+        {"a full memory in batch mode",
+         "GARDEN",
+         {20, 26, 1, 2},
+         {20, 26, 1, 3},
+         128,
+         'Y',
          {"GARDEN  ", "01/02/26", "01/03/26", "128", "Y"}},
-        {"a download that failed after 3 events", "HOUSE", {20, 26, 12, 10}, {20, 26, 12, 10}, 3, 'N',
-         {"HOUSE   ", "12/10/26", "12/10/26", "3  ", "N"}, true},
+        {"a download that failed after 3 events",
+         "HOUSE",
+         {20, 26, 12, 10},
+         {20, 26, 12, 10},
+         3,
+         'N',
+         {"HOUSE   ", "12/10/26", "12/10/26", "3  ", "N"},
+         true},
     };
     for (const Case& c : cases) {
         rows.clear();
@@ -60,11 +71,15 @@ TEST(LastDownloadInfo, ShowsTheRecordedFields) {
         ASSERT_EQ(rows.size(), 25u) << c.name;
         // 31 x 7 centred: interior columns 25..55, rows 9..15.
         EXPECT_EQ(rows[8].substr(24, 31), "  --- Last Download Info ---   ") << c.name;
-        const std::vector<std::pair<int, std::string>> labels = {
-            {9, "File Name: "}, {5, "Download Date:"}, {5, "Sun Calc Date:"}, {5, "Number Events:"}, {7, "Batch Mode?:"}};
+        const std::vector<std::pair<int, std::string>> labels = {{9, "File Name: "},
+                                                                 {5, "Download Date:"},
+                                                                 {5, "Sun Calc Date:"},
+                                                                 {5, "Number Events:"},
+                                                                 {7, "Batch Mode?:"}};
         for (std::size_t i = 0; i < labels.size(); ++i) {
             const std::string& r = rows[9 + i];
-            EXPECT_EQ(r.substr(std::size_t(24 + labels[i].first - 1), labels[i].second.size()), labels[i].second) << c.name;
+            EXPECT_EQ(r.substr(std::size_t(24 + labels[i].first - 1), labels[i].second.size()), labels[i].second)
+                << c.name;
             EXPECT_EQ(r.substr(24 + 19, c.values[i].size()), c.values[i]) << c.name << " row " << i + 2;
         }
         EXPECT_EQ(rows[12].substr(24 + 23, 8), c.failed ? "(failed)" : "        ") << c.name;

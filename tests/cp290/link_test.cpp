@@ -16,7 +16,7 @@ std::vector<bool> pointerCalls;
 void recordPointer(bool visible) { pointerCalls.push_back(visible); }
 
 class LinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         serreset();
         linkPort = '1';
@@ -84,22 +84,26 @@ TEST_F(LinkTest, EveryCommandPutsItsBytesOnTheWire) {
         {"setbase A", [] { cpsetbase('A'); }, {0x00, 0x60}},
         {"setclock Mon 13:05", [] { cpsetclock(1, 13, 5); }, {0x02, 0x05, 0x0D, 0x01, 0x13}},
         {"direct DIM 9 C", [] { cpdirect(FunctionDim, 9, 'C', 0x00, 0x80); }, {0x01, 0x95, 0x20, 0x00, 0x80, 0x35}},
-        {"direct ON keeps level 0", [] { cpdirect(FunctionOn, 9, 'A', 0x80, 0x80); },
+        {"direct ON keeps level 0",
+         [] { cpdirect(FunctionOn, 9, 'A', 0x80, 0x80); },
          {0x01, 0x02, 0x60, 0x80, 0x80, 0x62}},
         {"putevent slot 0",
          [] { cpputevent(0, 0x7F, 19, 30, FunctionOn, 0, ModeNormal, 'B', 0x00, 0x20); },
          {0x03, 0x00, 0x00, 0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02, 0xBA}},
-        {"putevent slot 37", [] { cpputevent(37, 0, 0, 0, FunctionOff, 0, ModeToday, 'M', 0, 0); },
+        {"putevent slot 37",
+         [] { cpputevent(37, 0, 0, 0, FunctionOff, 0, ModeToday, 'M', 0, 0); },
          {0x03, 0x28, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x07}},
         {"putevent slot 127 checksum wraps",
          [] { cpputevent(127, 0x7F, 23, 59, FunctionDim, 15, ModeRandom, 'J', 0xFF, 0xFF); },
          {0x03, 0xF8, 0x03, 0x09, 0x7F, 0x17, 0x3B, 0xFF, 0xFF, 0xF0, 0xF5,
           std::uint8_t((0x09 + 0x7F + 0x17 + 0x3B + 0xFF + 0xFF + 0xF0 + 0xF5) & 0xFF)}},
-        {"getclock", [] {
+        {"getclock",
+         [] {
              std::int16_t d, h, m;
              char b;
              cpgetclock(d, h, m, b);
-         }, {0x04}},
+         },
+         {0x04}},
         {"getevents", [] { cpgetevents(); }, {0x05}},
     };
     for (const Case& c : cases) {
@@ -495,7 +499,7 @@ TEST_F(LinkTest, OpeningWaitsOutATailButNotABabblingLine) {
 // stand still) then meets its own time-out, and the test says what went wrong instead
 // of hanging until ctest gives up.
 class RunawayClock : public platform::Clock {
-public:
+  public:
     RunawayClock(platform::ManualClock& inner, long budget) : inner_(inner), budget_(budget) {}
     platform::DateTime local_time(std::int64_t s) const override { return inner_.local_time(s); }
     std::int64_t wall_ms() const override { return inner_.wall_ms(); }
@@ -506,7 +510,7 @@ public:
     void sleep_ms(int ms) override { inner_.sleep_ms(ms); }
     mutable long reads = 0;
 
-private:
+  private:
     platform::ManualClock& inner_;
     long budget_;
 };
@@ -601,12 +605,9 @@ TEST_F(LinkTest, SimulatorFaultsEndInFailureWithinTheTimeOuts) {
         cp290sim::Faults faults;
         bool clockFails;
     } cases[] = {
-        {"silent", {.silent = true}, true},
-        {"no answer", {.cutAfter = 0}, true},
-        {"cut after status", {.cutAfter = 7}, true},
-        {"cut before final byte", {.cutAfter = 11}, true},
-        {"garbage first", {.garbage = 3}, true},
-        {"garbage first, once", {.garbage = 3, .times = 1}, false},
+        {"silent", {.silent = true}, true},          {"no answer", {.cutAfter = 0}, true},
+        {"cut after status", {.cutAfter = 7}, true}, {"cut before final byte", {.cutAfter = 11}, true},
+        {"garbage first", {.garbage = 3}, true},     {"garbage first, once", {.garbage = 3, .times = 1}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -847,7 +848,7 @@ TEST_F(LinkTest, ReportsNeverStretchACommandsBound) {
 // Where an unprompted report meets an exchange: the waits keep their bounds and a
 // command the interface never acknowledged is never a success.
 class LinkReports : public LinkTest {
-protected:
+  protected:
     const Bytes report = testline::firedreport(0x43, 0x00, 0x01, 0x60);  // house O unit 8 OFF
 };
 
@@ -904,7 +905,7 @@ TEST_F(LinkReports, ADirectCommandNeverAcknowledgedIsATransferErrorDespiteARepor
 // shape of a clock answer; the real answer behind it must not be thrown away for it.
 TEST_F(LinkReports, AReportJustBeforeTheClockAnswerIsNotTheClock) {
     linkopen();
-    line.push(testline::firedreport(0x02, 0x00, 0x80, 0x60));       // "minute 2, hour 0"
+    line.push(testline::firedreport(0x02, 0x00, 0x80, 0x60));         // "minute 2, hour 0"
     const Bytes answer = {0xFF, 0x01, 0x1E, 0x07, 0x40, 0x60, 0xC5};  // 07:30
     line.push(answer, 300);   // the real answer, after the command has left the line
     line.push(answer, 2500);  // and again for the command asked once more

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/cp290setup.h"
 #include "core/records.h"
 #include "core/startup.h"
-#include "cp290/link.h"
-#include "core/cp290setup.h"
-#include "cp290/serial.h"
 #include "cp290/flow_fixture.h"
+#include "cp290/link.h"
+#include "cp290/serial.h"
 #include "support/headless.h"
 #include "tui/input.h"
 
@@ -60,7 +60,9 @@ TEST(PortSetup, QuestionsStorageAndTheTest) {
         EXPECT_EQ(linkIrq, c.stored ? c.irq : -1) << c.name;
         EXPECT_EQ(countscreens(" Testing Interface ") > 0, c.stored && c.mode != 1) << c.name;
         // The line list opens on the chosen port's standard line.
-        if (c.keys.size() > 2 && c.keys[0] == keyDown) { EXPECT_NE(screens[2].find(" IRQ-3 "), std::string::npos); }
+        if (c.keys.size() > 2 && c.keys[0] == keyDown) {
+            EXPECT_NE(screens[2].find(" IRQ-3 "), std::string::npos);
+        }
     }
     EXPECT_EQ(standardirq('1'), 4);
     EXPECT_EQ(standardirq('2'), 3);

@@ -2,12 +2,12 @@
 // simulator serves from a thread, with the system clock.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "core/config.h"
@@ -22,7 +22,7 @@
 namespace {
 
 class PtyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         serreset();
         cp290sim::Options o;
@@ -127,7 +127,8 @@ TEST_F(PtyTest, RawModeOnACookedLine) {
     ASSERT_TRUE(uploadevents());
     ASSERT_EQ(event_cursor.count, 128);
     for (std::size_t i = 0; i < 128; ++i)
-        EXPECT_EQ(std::string(event_table[i].begin(), event_table[i].end()), std::string(sent[i].begin(), sent[i].end()))
+        EXPECT_EQ(std::string(event_table[i].begin(), event_table[i].end()),
+                  std::string(sent[i].begin(), sent[i].end()))
             << "row " << i;
     stopServer();
     // None of it went astray on the way in either: 128 events, then the one upload.

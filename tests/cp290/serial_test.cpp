@@ -9,7 +9,7 @@
 namespace {
 
 class SerialTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         serreset();
         setserdevice("");
@@ -57,8 +57,10 @@ TEST_F(SerialTest, PortTableLinesVectorsAndDevicePaths) {
         std::int16_t irq, line, vector;
         const char* path;
     } cases[] = {
-        {'2', -1, 3, 0x0B, "/dev/ttyS1"}, {'1', 7, 7, 0x0F, "/dev/ttyS0"},
-        {'3', 10, 10, 0x72, "/dev/ttyS2"}, {'4', -1, 3, 0x0B, "/dev/ttyS3"},
+        {'2', -1, 3, 0x0B, "/dev/ttyS1"},
+        {'1', 7, 7, 0x0F, "/dev/ttyS0"},
+        {'3', 10, 10, 0x72, "/dev/ttyS2"},
+        {'4', -1, 3, 0x0B, "/dev/ttyS3"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(seropen(c.port, c.irq, 600, 'N', '8', '1'), 0);

@@ -36,12 +36,12 @@ struct FakeLine {
     int room = INT_MAX;               // bytes the line accepts before it is full
     std::int64_t roomAt = -1;         // the line takes roomAfter more bytes from this time
     int roomAfter = 0;
-    int pendingOut = 0;               // what output_pending() reports
+    int pendingOut = 0;  // what output_pending() reports
     bool gone = false;
-    std::int64_t vanishAt = -1;       // the device disappears at this time
-    int modem = -1;                   // modem_lines()
-    bool dtrLoopsToDcd = false;       // a cable that shows carrier while DTR is up
-    bool dtr = false;                 // raised by the driver
+    std::int64_t vanishAt = -1;  // the device disappears at this time
+    int modem = -1;              // modem_lines()
+    bool dtrLoopsToDcd = false;  // a cable that shows carrier while DTR is up
+    bool dtr = false;            // raised by the driver
     int opens = 0, closes = 0;
     bool refuseOpen = false;
     // Bytes slipped into the simulator's answers to commands whose log line holds
@@ -89,7 +89,7 @@ struct FakeLine {
 };
 
 class Handle : public platform::SerialDevice {
-public:
+  public:
     explicit Handle(FakeLine& l) : line_(l) {}
     ~Handle() override { ++line_.closes; }
     int read_some(std::uint8_t* buf, int size) override {
@@ -113,8 +113,8 @@ public:
             const std::size_t before = line_.inbound.size();
             line_.sim->receive(buf, std::size_t(n), line_.now());
             collect_sim();
-            const bool answered = line_.sim->commands() != commands && !line_.sim->log().empty() &&
-                                  line_.inbound.size() > before;
+            const bool answered =
+                line_.sim->commands() != commands && !line_.sim->log().empty() && line_.inbound.size() > before;
             const std::string logged = answered ? line_.sim->log().back() : std::string();
             if (answered && logged.find("GETEVENTS") != std::string::npos) usedslotsum();
             if (answered && !line_.injectOn.empty() && line_.injectTimes != 0 &&
@@ -157,7 +157,7 @@ public:
     }
     bool gone() const override { return line_.gone; }
 
-private:
+  private:
     // The interface ends its event-memory answer with the sum of the used slots' bytes;
     // a simulator that also counted the empty-slot markers is put right here.
     void usedslotsum() {
@@ -203,7 +203,7 @@ inline std::vector<std::uint8_t> firedreport(std::uint8_t houseFunction, std::ui
 
 // Installs the line as the driver's device for the life of the scope.
 class UseLine {
-public:
+  public:
     explicit UseLine(FakeLine& line) {
         platform::use_serial_opener([&line](const std::string& path, const platform::SerialSettings& s,
                                             int& error) -> std::unique_ptr<platform::SerialDevice> {

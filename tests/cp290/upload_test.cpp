@@ -10,11 +10,11 @@
 #include "core/messages.h"
 #include "core/records.h"
 #include "core/startup.h"
+#include "core/transfercmds.h"
+#include "cp290/flow_fixture.h"
 #include "cp290/link.h"
 #include "cp290/serial.h"
-#include "cp290/flow_fixture.h"
 #include "cp290/sim_line.h"
-#include "core/transfercmds.h"
 #include "cp290/upload.h"
 #include "support/case_name.h"
 #include "support/headless.h"
@@ -62,15 +62,15 @@ TEST(UploadConversion, SlotsBecomeClockFormRows) {
     EXPECT_EQ(text(slotrecord(cases[6].slot)).substr(0, 8), "e12/10  ");
     DateOrder = order;
 
-    const std::vector<std::pair<int, int>> percents = {{0, 100}, {1, 93}, {2, 86}, {3, 80}, {4, 73}, {5, 66},
-                                                       {8, 46}, {9, 40}, {14, 6}, {15, 0}};
+    const std::vector<std::pair<int, int>> percents = {{0, 100}, {1, 93}, {2, 86}, {3, 80}, {4, 73},
+                                                       {5, 66},  {8, 46}, {9, 40}, {14, 6}, {15, 0}};
     for (auto [code, percent] : percents) EXPECT_EQ(levelpercent(code), percent) << code;
 }
 
 using namespace flowtest;
 
 class UploadFlow : public Flow {
-protected:
+  protected:
     void SetUp() override {
         Flow::SetUp();
         set_today();

@@ -14,7 +14,7 @@
 namespace {
 
 class FatalTest : public ::testing::Test {
-protected:
+  protected:
     Headless h;
     void TearDown() override { fatalenabled = 1; }
 };
@@ -25,8 +25,12 @@ TEST_F(FatalTest, SecondLineByCode) {
         const char* line;
         int status;
     } cases[] = {
-        {0, "", 1}, {1, "Out of Memory", 1}, {-1, "Logic Error", 255},
-        {5, "Error Code = 05", 5}, {99, "Error Code = 99", 99}, {256, "Error Code = 256", 1},
+        {0, "", 1},
+        {1, "Out of Memory", 1},
+        {-1, "Logic Error", 255},
+        {5, "Error Code = 05", 5},
+        {99, "Error Code = 99", 99},
+        {256, "Error Code = 256", 1},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(fatal_second_line(c.code), c.line) << c.code;
@@ -62,10 +66,18 @@ TEST_F(FatalTest, ScreenClosesTheWindowAndShowsTwoLines) {
 
 TEST(FatalDeathTest, EndsTheProgramWithTheCodeAsStatus) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT({ Headless h; fatalerror("Window Corrupt", 99); }, ::testing::ExitedWithCode(99),
-                "Fatal Error\\.\\.\\.Window Corrupt\nError Code = 99");
-    EXPECT_EXIT({ Headless h; fatalerror("Read Error: CFG File", 0); }, ::testing::ExitedWithCode(1),
-                "Fatal Error\\.\\.\\.Read Error: CFG File");
+    EXPECT_EXIT(
+        {
+            Headless h;
+            fatalerror("Window Corrupt", 99);
+        },
+        ::testing::ExitedWithCode(99), "Fatal Error\\.\\.\\.Window Corrupt\nError Code = 99");
+    EXPECT_EXIT(
+        {
+            Headless h;
+            fatalerror("Read Error: CFG File", 0);
+        },
+        ::testing::ExitedWithCode(1), "Fatal Error\\.\\.\\.Read Error: CFG File");
 }
 
 TEST_F(FatalTest, CriticalErrorMessages) {
@@ -82,7 +94,9 @@ TEST_F(FatalTest, CriticalErrorBoxAnswers) {
         std::initializer_list<KeyCode> keys;
         int answer;
     } cases[] = {
-        {{'r'}, platform::deviceRetry}, {{'R'}, platform::deviceRetry}, {{'x', keyEnter, 'i'}, platform::deviceIgnore},
+        {{'r'}, platform::deviceRetry},
+        {{'R'}, platform::deviceRetry},
+        {{'x', keyEnter, 'i'}, platform::deviceIgnore},
         {{keyEsc, 'c'}, platform::deviceFail},
     };
     for (const auto& c : cases) {
@@ -148,9 +162,7 @@ TEST_F(FatalTest, AbortShowsWhatWasKeptBelowTheMessage) {
         {
             static Headless* screen = &h;
             setcritaborthook([]() -> std::string { return "kept in HOUSE.SAV\n"; });
-            std::atexit([] {
-                std::fprintf(stderr, "row3=[%s]\n", screen->text(1, 3, 17).c_str());
-            });
+            std::atexit([] { std::fprintf(stderr, "row3=[%s]\n", screen->text(1, 3, 17).c_str()); });
             h.key('a');
             criterr(10, 0);
         },

@@ -26,7 +26,7 @@ KeyCode snapshot(KeyCode code) {
 }
 
 class FilePicker : public ::testing::Test {
-protected:
+  protected:
     Headless h;
     testsupport::TempDir tmp;
     const fs::path& dir = tmp.path();
@@ -36,9 +36,7 @@ protected:
         seen.clear();
         keyhook = snapshot;
     }
-    void TearDown() override {
-        keyhook = nullptr;
-    }
+    void TearDown() override { keyhook = nullptr; }
     std::string base() const { return tmp.str(); }
     void touch(const std::string& name) const { std::ofstream(dir / name) << "x"; }
     // The lines of the list window as the user saw them (interior only).
@@ -85,8 +83,8 @@ TEST_F(FilePicker, AStarListsTheTimerFilesByNameSorted) {
     std::string path = base() + "*";
     h.keys({keyDown, keyEnter});
     ASSERT_TRUE(pickfile(path, ".TIM", 1, 20, 0));
-    EXPECT_EQ(list_lines(), (std::vector<std::string>{"   BARN        ", "   VNTRL       ",
-                                                       "   house       ", "   ** END **   "}))
+    EXPECT_EQ(list_lines(),
+              (std::vector<std::string>{"   BARN        ", "   VNTRL       ", "   house       ", "   ** END **   "}))
         << seen;
     EXPECT_EQ(path, base() + "VNTRL.TIM");
     EXPECT_EQ(lastkey, keyEnter);
@@ -104,9 +102,9 @@ TEST_F(FilePicker, HowTheListEnds) {
         std::string name;
         KeyCode last;
     } cases[] = {
-        {{keyDown, keyEsc}, "B.TIM", keyEsc},                  // Esc: the entry that was current
+        {{keyDown, keyEsc}, "B.TIM", keyEsc},                            // Esc: the entry that was current
         {{keyDown, keyDown, keyEnter}, std::string(12, ' '), keyEnter},  // "** END **"
-        {{'x', keyEnter}, "A.TIM", keyEnter},                  // other keys move nothing
+        {{'x', keyEnter}, "A.TIM", keyEnter},                            // other keys move nothing
     };
     for (const Case& c : cases) {
         std::string path = base() + "?.TIM";
@@ -147,7 +145,7 @@ TEST_F(FilePicker, AtMost250FilesAreListedAndTheWindowIsCapped) {
         EXPECT_EQ(list_lines().size(), 20u);
         const std::string name = path.substr(base().size());
         if (downs == 250) EXPECT_EQ(name, std::string(12, ' '));  // the end line
-        else EXPECT_EQ(name.size(), 9u) << name;                     // F1xxx.TIM
+        else EXPECT_EQ(name.size(), 9u) << name;                  // F1xxx.TIM
     }
 }
 

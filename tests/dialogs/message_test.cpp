@@ -22,7 +22,7 @@ KeyCode snapshot(KeyCode k) {
 }
 
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     Headless h;
     void TearDown() override {
         keyhook = nullptr;

@@ -45,7 +45,7 @@ std::string line(const std::string& shot, int y) {
 std::string inner(const std::string& shot, int y) { return line(shot, y).substr(3); }
 
 class HelpTest : public ::testing::Test {
-protected:
+  protected:
     Headless h;
     testsupport::TempDir tmp;
     const std::filesystem::path& dir = tmp.path();
@@ -88,7 +88,10 @@ TEST(HelpConvert, LoaderConversions) {
         {"at sign after a page break", "a\f@B", "\0a\f\0B"s},
         {"at sign inside a line", "a @b", "\0a @b"s},
         {"TAB becomes a blank", "a\tb", "\0a b"s},
-        {"control and 8-bit bytes become line ends", "a\x01z\x80\0" "c"s, "\0a\nz\n\nc"s},
+        {"control and 8-bit bytes become line ends",
+         "a\x01z\x80\0"
+         "c"s,
+         "\0a\nz\n\nc"s},
         {"caret at a line start breaks the page", "a\n^b", "\0a\n\fb"s},
         {"caret elsewhere is a caret", "a^b", "\0a^b"s},
         {"non-printing end stripped, form feed too", "x\n\n\x05\f\n", "\0x"s},
@@ -116,8 +119,8 @@ TEST(HelpConvert, RecordsAliasesAndLookups) {
 TEST(HelpConvert, PageMarkupCutsAndLinkNumbers) {
     Palette52 pal{};
     for (int i = 0; i < colourRoleCount; ++i) pal[std::size_t(i)] = std::uint8_t(100 + i);
-    const std::string t = help_convert(
-        "T\n@ABCp X01 X02 X03\n~~yA~Bbold~Ac a~\n" + std::string(90, 'w') + "\n^~yB~A\n~yC~A");
+    const std::string t =
+        help_convert("T\n@ABCp X01 X02 X03\n~~yA~Bbold~Ac a~\n" + std::string(90, 'w') + "\n^~yB~A\n~yC~A");
     const HelpTopic topic = help_topic_at(t, *help_find(t, "ABC"));
     const HelpPage p1 = help_page(t, topic, topic.begin, 78, 23, 7, pal);
     // "~~" shows a tilde and then "~y" starts a link; a tilde at a line end is shown.
@@ -189,8 +192,7 @@ TEST_F(HelpTest, LinksAndTheWayBack) {
     const std::vector<std::string> rows = firstRows();
     const std::vector<std::string> topics = {"ABC", "DEF", "GHI", "GHI", "DEF", "ABC"};
     ASSERT_EQ(rows.size(), topics.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i].substr(0, 9), "Topic " + topics[i]) << i;
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 9), "Topic " + topics[i]) << i;
 }
 
 TEST_F(HelpTest, ALowerCaseTargetIsFollowedByAClick) {
@@ -206,8 +208,8 @@ TEST_F(HelpTest, PagesAndLinksOnTheSecondPage) {
     // PgDn, PgUp, End, Home, Ctrl-PgDn, Ctrl-PgUp; then on page two Enter follows the
     // highlighted "back", the topic's second link: the first topic of the history, so
     // the viewer closes and the last key stays unread.
-    h.keys({keyF9, keyPgDn, keyF9, keyPgUp, keyF9, keyEnd, keyF9, keyHome, keyF9, keyCtrlPgDn, keyF9,
-            keyCtrlPgUp, keyF9, keyPgDn, keyEnter, 'q'});
+    h.keys({keyF9, keyPgDn, keyF9, keyPgUp, keyF9, keyEnd, keyF9, keyHome, keyF9, keyCtrlPgDn, keyF9, keyCtrlPgUp,
+            keyF9, keyPgDn, keyEnter, 'q'});
     showhelp(topicsFile, "PAG");
     const std::vector<std::string> rows = firstRows();
     const std::vector<std::string> want = {"Page one", "Page two", "Page one", "Page two",

@@ -47,8 +47,7 @@ std::set<std::string> requested_topics() {
                 out.insert(help_topic(std::string(1, bar)));
                 continue;
             }
-            for (int j = 0; j < pull->count; ++j)
-                out.insert(help_topic(std::string{bar, hot(pull->labels[j])}));
+            for (int j = 0; j < pull->count; ++j) out.insert(help_topic(std::string{bar, hot(pull->labels[j])}));
         }
     }
     active_view = saved;

@@ -7,7 +7,7 @@ namespace {
 using platform::DateTime;
 
 class ClockTest : public ::testing::Test {
-protected:
+  protected:
     platform::ManualClock fake{DateTime{2026, 12, 10, 4, 8, 30, 15, 0}};
     platform::ScopedClock scope{fake};
     void TearDown() override { platform::set_time_offset_ms(0); }

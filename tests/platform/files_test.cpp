@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class Files : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDir tmp;
     const fs::path& root = tmp.path();
     std::string p(std::string_view name) const { return (root / name).string(); }
@@ -43,13 +43,20 @@ TEST(Wildcards, MatchLikeDos) {
         bool match;
     };
     const Case cases[] = {
-        {"*.TIM", "VNTRL.TIM", true},   {"*.TIM", "vntrl.tim", true},
-        {"*.TIM", "VNTRL.TIMX", false}, {"*.TIM", "VNTRL.TI", false},
-        {"*.*", "README", false},       {"*", "README", true},
-        {"?NTRL.*", "VNTRL.CFG", true}, {"?NTRL.*", "NTRL.CFG", false},
-        {"A*B*C", "AxxBxxC", true},     {"A*B*C", "AxxCxxB", false},
-        {"", "", true},                 {"", "A", false},
-        {"**", "", true},               {"V*L.TIM", "VNTRL.TIM", true},
+        {"*.TIM", "VNTRL.TIM", true},
+        {"*.TIM", "vntrl.tim", true},
+        {"*.TIM", "VNTRL.TIMX", false},
+        {"*.TIM", "VNTRL.TI", false},
+        {"*.*", "README", false},
+        {"*", "README", true},
+        {"?NTRL.*", "VNTRL.CFG", true},
+        {"?NTRL.*", "NTRL.CFG", false},
+        {"A*B*C", "AxxBxxC", true},
+        {"A*B*C", "AxxCxxB", false},
+        {"", "", true},
+        {"", "A", false},
+        {"**", "", true},
+        {"V*L.TIM", "VNTRL.TIM", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
@@ -217,12 +224,12 @@ TEST_F(Files, ReplacedFilesKeepTheirOwnerAndNewOnesTheDirectorysOwner) {
     ASSERT_EQ(platform::write_file_atomic(p("A.TIM"), "new"), 0);
     ASSERT_EQ(platform::write_file_atomic(p("NEW.TIM"), "new"), 0);
     for (const char* name : {"A.TIM", "NEW.TIM"}) {
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::lstat(p(name).c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, nobody) << name;
         EXPECT_EQ(st.st_gid, nogroup) << name;
     }
-    struct stat st{};
+    struct stat st {};
     ::lstat(p("A.TIM").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
     EXPECT_EQ(get("A.TIM"), "new");
@@ -246,11 +253,8 @@ TEST_F(Files, OnlyRegularFilesAreRead) {
         bool read, readOwn;
     };
     const Case cases[] = {
-        {"A.TIM", true, true},
-        {"LINK.TIM", true, false},
-        {"F.TIM", false, false},
-        {"D.TIM", false, false},
-        {"NONE.TIM", false, false},
+        {"A.TIM", true, true},   {"LINK.TIM", true, false},  {"F.TIM", false, false},
+        {"D.TIM", false, false}, {"NONE.TIM", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::read_file(p(c.name), 3).has_value(), c.read) << c.name;
@@ -309,9 +313,12 @@ TEST_F(Files, LeftoversOfInterruptedSavesAreRemovedAtTheNextSave) {
     const std::string alive = ".vantorel-" + std::to_string(::getppid()) + "-Zz9yX8";
     // Names of an earlier build carry no PID: only an old one is a leftover.
     const std::string legacyOld = ".vantorel-Old123", legacyRecent = ".vantorel-New456";
-    const std::vector<std::string> kept = {
-        alive, legacyRecent, ".vantorel-notes", ".vantorel-" + std::to_string(child) + "-abc",
-        "vantorel-" + std::to_string(child) + "-a1B2c3", ".vantorel-" + std::to_string(child) + "-a1B2c3.bak"};
+    const std::vector<std::string> kept = {alive,
+                                           legacyRecent,
+                                           ".vantorel-notes",
+                                           ".vantorel-" + std::to_string(child) + "-abc",
+                                           "vantorel-" + std::to_string(child) + "-a1B2c3",
+                                           ".vantorel-" + std::to_string(child) + "-a1B2c3.bak"};
     for (const std::string& n : kept) put(n, "mine");
     put(dead, "half a file");
     put(legacyOld, "half a file");
@@ -344,8 +351,8 @@ TEST_F(Files, WriteProtectedFileIsNotReplaced) {
         if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(cannotDropRoot);
         platform::WriteStage stage{};
         const int err = platform::write_file_atomic(p("RO.TIM"), "replaced", &stage);
-        const bool refused = err == EACCES && stage == platform::WriteStage::create &&
-                             get("RO.TIM") == "protected" && names().size() == 1;
+        const bool refused = err == EACCES && stage == platform::WriteStage::create && get("RO.TIM") == "protected" &&
+                             names().size() == 1;
         std::_Exit(refused ? 0 : replaced);
     }
     int status = 0;
@@ -403,9 +410,13 @@ int answer_retry_then_fail(int code, std::uint16_t device) {
 }  // namespace
 
 TEST(DeviceErrors, OnlyFixableErrorsReachTheHandler) {
-    struct Case { int err; bool writing; int code; };
+    struct Case {
+        int err;
+        bool writing;
+        int code;
+    };
     const Case cases[] = {
-        {EROFS, true, 0}, {ENOSPC, true, 10}, {EIO, true, 10}, {EIO, false, 11},
+        {EROFS, true, 0},   {ENOSPC, true, 10},  {EIO, true, 10},    {EIO, false, 11},
         {ENODEV, false, 2}, {ENOENT, false, -1}, {EACCES, true, -1}, {EFBIG, true, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::device_error_code(c.err, c.writing), c.code) << c.err;

@@ -21,8 +21,8 @@ TEST(HeadlessScript, ClicksAndKeysArriveInScriptOrder) {
     struct Step {
         KeyCode code;
         int column = 0, row = 0;  // where a click was made
-    } steps[] = {{mouseLeftClick, 3, 4}, {'a'}, {'b'}, {mouseRightClick, 5, 6},
-                 {mouseLeftClick, 7, 8}, {mouseLeftClick, 9, 10}, {keyEsc}};
+    } steps[] = {{mouseLeftClick, 3, 4},  {'a'},   {'b'}, {mouseRightClick, 5, 6}, {mouseLeftClick, 7, 8},
+                 {mouseLeftClick, 9, 10}, {keyEsc}};
     for (const Step& s : steps) {
         ASSERT_EQ(getkey(), s.code) << "script step " << (&s - steps);
         if (s.column == 0) continue;

@@ -58,7 +58,7 @@ TEST(KeyCodes, AltKeysFollowTheScanCodes) {
     } cases[] = {
         {'Q', 256 + 0x10}, {'P', 256 + 0x19}, {'A', 256 + 0x1E}, {'L', 256 + 0x26}, {'Z', 256 + 0x2C},
         {'M', 256 + 0x32}, {'x', 256 + 0x2D}, {'1', 256 + 0x78}, {'9', 256 + 0x80}, {'0', 256 + 0x81},
-        {' ', 0}, {'-', 0}, {'[', 0}, {'@', 0},
+        {' ', 0},          {'-', 0},          {'[', 0},          {'@', 0},
     };
     for (const Case& c : cases) EXPECT_EQ(altkey(c.c), c.code) << "Alt-" << c.c << ": want " << keyname(c.code);
 }
@@ -95,33 +95,82 @@ TEST(KeyDecode, SequencesGiveTheirCodes) {
         const char* bytes;
         std::vector<int> codes;
     } cases[] = {
-        {"a", {'a'}}, {"\r", {keyEnter}}, {"\n", {keyEnter}}, {"\t", {keyTab}},
-        {"\x7f", {keyBackspace}}, {"\x08", {keyBackspace}}, {"\x19", {keyCtrlY}}, {"\x01", {keyCtrlA}},
+        {"a", {'a'}},
+        {"\r", {keyEnter}},
+        {"\n", {keyEnter}},
+        {"\t", {keyTab}},
+        {"\x7f", {keyBackspace}},
+        {"\x08", {keyBackspace}},
+        {"\x19", {keyCtrlY}},
+        {"\x01", {keyCtrlA}},
         {"\x03", {altkey('X')}},
-        {"\x1bOP", {keyF1}}, {"\x1b[11~", {keyF1}}, {"\x1bOQ", {keyF2}}, {"\x1b[15~", {keyF5}},
-        {"\x1b[21~", {keyF10}}, {"\x1b[[A", {keyF1}},
-        {"\x1b[A", {keyUp}}, {"\x1bOB", {keyDown}}, {"\x1b[D", {keyLeft}}, {"\x1b[C", {keyRight}},
-        {"\x1b[H", {keyHome}}, {"\x1b[1~", {keyHome}}, {"\x1b[F", {keyEnd}}, {"\x1b[4~", {keyEnd}},
-        {"\x1b[5~", {keyPgUp}}, {"\x1b[6~", {keyPgDn}}, {"\x1b[2~", {keyIns}}, {"\x1b[3~", {keyDel}},
+        {"\x1bOP", {keyF1}},
+        {"\x1b[11~", {keyF1}},
+        {"\x1bOQ", {keyF2}},
+        {"\x1b[15~", {keyF5}},
+        {"\x1b[21~", {keyF10}},
+        {"\x1b[[A", {keyF1}},
+        {"\x1b[A", {keyUp}},
+        {"\x1bOB", {keyDown}},
+        {"\x1b[D", {keyLeft}},
+        {"\x1b[C", {keyRight}},
+        {"\x1b[H", {keyHome}},
+        {"\x1b[1~", {keyHome}},
+        {"\x1b[F", {keyEnd}},
+        {"\x1b[4~", {keyEnd}},
+        {"\x1b[5~", {keyPgUp}},
+        {"\x1b[6~", {keyPgDn}},
+        {"\x1b[2~", {keyIns}},
+        {"\x1b[3~", {keyDel}},
         {"\x1b[Z", {keyShiftTab}},
-        {"\x1b[1;5H", {keyCtrlHome}}, {"\x1b[1;5F", {keyCtrlEnd}}, {"\x1b[5;5~", {keyCtrlPgUp}},
-        {"\x1b[6;5~", {keyCtrlPgDn}}, {"\x1b[1;5D", {keyCtrlLeft}}, {"\x1b[1;5C", {keyCtrlRight}},
-        {"\x1b[7^", {keyCtrlHome}}, {"\x1bOd", {keyCtrlLeft}},
-        {"\x1bq", {altkey('Q')}}, {"\x1bQ", {altkey('Q')}}, {"\x1bx", {altkey('X')}}, {"\x1bm", {altkey('M')}},
-        {"\x1b" "a", {altkey('A')}}, {"\x1bl", {altkey('L')}}, {"\x1bz", {altkey('Z')}},
-        {"\x1b" "1", {altkey('1')}}, {"\x1b" "9", {altkey('9')}}, {"\x1b" "0", {keyAlt0}},
-        {"\x1b[1;3Q", {keyAltF2}}, {"\x1b\x1bOQ", {keyAltF2}}, {"\x1b\x1b[12~", {keyAltF2}},
-        {"\x1b", {keyEsc}}, {"\x1b\x1b", {keyEsc, keyEsc}}, {"\x1b\x1bOP", {keyEsc, keyF1}},
+        {"\x1b[1;5H", {keyCtrlHome}},
+        {"\x1b[1;5F", {keyCtrlEnd}},
+        {"\x1b[5;5~", {keyCtrlPgUp}},
+        {"\x1b[6;5~", {keyCtrlPgDn}},
+        {"\x1b[1;5D", {keyCtrlLeft}},
+        {"\x1b[1;5C", {keyCtrlRight}},
+        {"\x1b[7^", {keyCtrlHome}},
+        {"\x1bOd", {keyCtrlLeft}},
+        {"\x1bq", {altkey('Q')}},
+        {"\x1bQ", {altkey('Q')}},
+        {"\x1bx", {altkey('X')}},
+        {"\x1bm", {altkey('M')}},
+        {"\x1b"
+         "a",
+         {altkey('A')}},
+        {"\x1bl", {altkey('L')}},
+        {"\x1bz", {altkey('Z')}},
+        {"\x1b"
+         "1",
+         {altkey('1')}},
+        {"\x1b"
+         "9",
+         {altkey('9')}},
+        {"\x1b"
+         "0",
+         {keyAlt0}},
+        {"\x1b[1;3Q", {keyAltF2}},
+        {"\x1b\x1bOQ", {keyAltF2}},
+        {"\x1b\x1b[12~", {keyAltF2}},
+        {"\x1b", {keyEsc}},
+        {"\x1b\x1b", {keyEsc, keyEsc}},
+        {"\x1b\x1bOP", {keyEsc, keyF1}},
         // Unknown sequences are swallowed whole, never typed as text.
-        {"\x1b[1;5P", {}}, {"\x1b[99x", {}}, {"\x1bOx", {}}, {"x\x1b[24~y", {'x', 'y'}},
+        {"\x1b[1;5P", {}},
+        {"\x1b[99x", {}},
+        {"\x1bOx", {}},
+        {"x\x1b[24~y", {'x', 'y'}},
         // UTF-8 text arrives as its code page 437 byte; what 437 lacks is dropped.
-        {"\xc3\xa9", {0x82}}, {"\xc2\xb0", {0xF8}}, {"\xe2\x82\xac", {}}, {"\xff", {}},
+        {"\xc3\xa9", {0x82}},
+        {"\xc2\xb0", {0xF8}},
+        {"\xe2\x82\xac", {}},
+        {"\xff", {}},
         {"ab\x1b[Bc", {'a', 'b', keyDown, 'c'}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeAll(c.bytes).keys, c.codes)
-            << "bytes: " << testing::PrintToString(std::string(c.bytes)) << " want " << keynames(c.codes)
-            << " got " << keynames(decodeAll(c.bytes).keys);
+            << "bytes: " << testing::PrintToString(std::string(c.bytes)) << " want " << keynames(c.codes) << " got "
+            << keynames(decodeAll(c.bytes).keys);
 }
 
 TEST(KeyDecode, LoneEscWaitsForTheDelay) {
@@ -155,9 +204,9 @@ TEST(KeyDecode, SgrMouseReports) {
         {"\x1b[<1;1;1M", MouseEvent::press, platform::mouseMiddle, 1, 1},
         {"\x1b[<2;80;25M", MouseEvent::press, platform::mouseRight, 80, 25},
         {"\x1b[<2;80;25m", MouseEvent::release, platform::mouseRight, 80, 25},
-        {"\x1b[<32;12;7M", MouseEvent::move, platform::mouseLeft, 12, 7},   // drag
-        {"\x1b[<16;3;4M", MouseEvent::press, platform::mouseLeft, 3, 4},    // with Ctrl
-        {"\x1b[M !'", MouseEvent::press, platform::mouseLeft, 1, 7},        // legacy report
+        {"\x1b[<32;12;7M", MouseEvent::move, platform::mouseLeft, 12, 7},  // drag
+        {"\x1b[<16;3;4M", MouseEvent::press, platform::mouseLeft, 3, 4},   // with Ctrl
+        {"\x1b[M !'", MouseEvent::press, platform::mouseLeft, 1, 7},       // legacy report
         {"\x1b[M#!'", MouseEvent::release, platform::mouseLeft, 1, 7},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // Printing on Linux: the spooler is run without a shell against a stand-in lp placed
 // first on PATH, which records its arguments and what it read; ports, devices and
 // files in the program directory; and the failures that must not pass for printed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using platform::PrintTarget;
 
 class Printer : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDir tmp;
     const fs::path& root = tmp.path();
     fs::path bin, prog;
@@ -60,8 +60,7 @@ protected:
         std::ofstream f(lp);
         f << "#!/bin/sh\n"
           << "for a in \"$@\"; do echo \"$a\"; done > '" << (root / "args").string() << "'\n"
-          << (readInput ? "cat > '" + (root / "input").string() + "'\n" : std::string())
-          << "echo request id is lp-1\n"
+          << (readInput ? "cat > '" + (root / "input").string() + "'\n" : std::string()) << "echo request id is lp-1\n"
           << "exit " << status << "\n";
         f.close();
         fs::permissions(lp, fs::perms::owner_all);
@@ -78,7 +77,9 @@ protected:
 
 // A report larger than a pipe holds, with bytes a shell would mangle.
 std::string sample_report() {
-    std::string s = "\x1b" "E$HOME `x` 'q' \"z\"\r\n";
+    std::string s =
+        "\x1b"
+        "E$HOME `x` 'q' \"z\"\r\n";
     for (int i = 0; i < 5000; ++i) s += "line " + std::to_string(i) + " ==========\r\n";
     return s + "\f";
 }

@@ -24,7 +24,7 @@ constexpr platform::SerialSettings cp290Line{600, 'N', '8', '1'};
 // signals, 38400 baud, CR/NL translation), which is nothing like the interface's raw
 // 600 baud; the test keeps a descriptor of its own on the slave to look at it.
 class Pty {
-public:
+  public:
     Pty() {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
@@ -64,7 +64,7 @@ public:
         return s;
     }
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     std::string path_;
@@ -114,12 +114,9 @@ TEST(SerialPort, TheLineIsGivenBackWhenTheProcessEnds) {
         bool signalled;
         int code;  // the signal, or the exit status
     } cases[] = {
-        {"exit", [] { std::exit(3); }, false, 3},
-        {"SIGTERM", [] { ::raise(SIGTERM); }, true, SIGTERM},
-        {"SIGHUP", [] { ::raise(SIGHUP); }, true, SIGHUP},
-        {"SIGINT", [] { ::raise(SIGINT); }, true, SIGINT},
-        {"abort", [] { std::abort(); }, true, SIGABRT},
-        {"SIGSEGV", [] { ::raise(SIGSEGV); }, true, SIGSEGV},
+        {"exit", [] { std::exit(3); }, false, 3},          {"SIGTERM", [] { ::raise(SIGTERM); }, true, SIGTERM},
+        {"SIGHUP", [] { ::raise(SIGHUP); }, true, SIGHUP}, {"SIGINT", [] { ::raise(SIGINT); }, true, SIGINT},
+        {"abort", [] { std::abort(); }, true, SIGABRT},    {"SIGSEGV", [] { ::raise(SIGSEGV); }, true, SIGSEGV},
     };
     for (const Case& c : cases) {
         Pty pty;
@@ -154,7 +151,7 @@ TEST(SerialPort, AHandlerThatWasThereBeforeStillRuns) {
     ASSERT_TRUE(pty.ok());
     const std::string before = pty.modes();
     const int status = in_child([&] {
-        struct sigaction earlier{};
+        struct sigaction earlier {};
         earlier.sa_handler = [](int) { std::_Exit(7); };
         sigemptyset(&earlier.sa_mask);
         ::sigaction(SIGABRT, &earlier, nullptr);
@@ -177,7 +174,7 @@ TEST(SerialPort, AHandledEndLeavesTheLineToTheProgram) {
     const std::string before = pty.modes();
     const int status = in_child([&] {
         static volatile sig_atomic_t asked = 0;
-        struct sigaction orderly{};
+        struct sigaction orderly {};
         orderly.sa_handler = [](int) { asked = 1; };
         sigemptyset(&orderly.sa_mask);
         ::sigaction(SIGTERM, &orderly, nullptr);

@@ -21,7 +21,7 @@ namespace {
 using platform::screenBuffer;
 
 class TerminalTest : public testing::Test {
-protected:
+  protected:
     void start(const char* term, int rows = 25, int columns = 80) {
         setenv("TERM", term, 1);
         ASSERT_TRUE(pty.open(rows, columns));

@@ -25,7 +25,7 @@ namespace {
 std::string endingHookText(int sig) { return "ending hook ran for " + std::to_string(sig) + "\n"; }
 
 class TerminalSignals : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("TERM", "xterm-256color", 1);
         ASSERT_TRUE(pty.open(25, 80));

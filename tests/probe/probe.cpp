@@ -26,15 +26,42 @@ const char* keyname(KeyCode k) {
         const char* name;
     };
     static constexpr Name names[] = {
-        {keyF1, "F1"}, {keyF2, "F2"}, {keyF3, "F3"}, {keyF4, "F4"}, {keyF5, "F5"}, {keyF6, "F6"},
-        {keyF7, "F7"}, {keyF8, "F8"}, {keyF9, "F9"}, {keyF10, "F10"}, {keyAltF2, "Alt-F2"},
-        {keyShiftTab, "Shift-Tab"}, {keyHome, "Home"}, {keyEnd, "End"}, {keyUp, "Up"},
-        {keyDown, "Down"}, {keyLeft, "Left"}, {keyRight, "Right"}, {keyPgUp, "PgUp"},
-        {keyPgDn, "PgDn"}, {keyIns, "Ins"}, {keyDel, "Del"}, {keyCtrlHome, "Ctrl-Home"},
-        {keyCtrlEnd, "Ctrl-End"}, {keyCtrlPgUp, "Ctrl-PgUp"}, {keyCtrlPgDn, "Ctrl-PgDn"},
-        {keyCtrlLeft, "Ctrl-Left"}, {keyCtrlRight, "Ctrl-Right"}, {keyEnter, "Enter"},
-        {keyEsc, "Esc"}, {keyTab, "Tab"}, {keyBackspace, "Backspace"}, {keyCtrlY, "Ctrl-Y"},
-        {keyCtrlA, "Ctrl-A"}, {mouseLeftClick, "left click"}, {mouseMiddleClick, "middle click"},
+        {keyF1, "F1"},
+        {keyF2, "F2"},
+        {keyF3, "F3"},
+        {keyF4, "F4"},
+        {keyF5, "F5"},
+        {keyF6, "F6"},
+        {keyF7, "F7"},
+        {keyF8, "F8"},
+        {keyF9, "F9"},
+        {keyF10, "F10"},
+        {keyAltF2, "Alt-F2"},
+        {keyShiftTab, "Shift-Tab"},
+        {keyHome, "Home"},
+        {keyEnd, "End"},
+        {keyUp, "Up"},
+        {keyDown, "Down"},
+        {keyLeft, "Left"},
+        {keyRight, "Right"},
+        {keyPgUp, "PgUp"},
+        {keyPgDn, "PgDn"},
+        {keyIns, "Ins"},
+        {keyDel, "Del"},
+        {keyCtrlHome, "Ctrl-Home"},
+        {keyCtrlEnd, "Ctrl-End"},
+        {keyCtrlPgUp, "Ctrl-PgUp"},
+        {keyCtrlPgDn, "Ctrl-PgDn"},
+        {keyCtrlLeft, "Ctrl-Left"},
+        {keyCtrlRight, "Ctrl-Right"},
+        {keyEnter, "Enter"},
+        {keyEsc, "Esc"},
+        {keyTab, "Tab"},
+        {keyBackspace, "Backspace"},
+        {keyCtrlY, "Ctrl-Y"},
+        {keyCtrlA, "Ctrl-A"},
+        {mouseLeftClick, "left click"},
+        {mouseMiddleClick, "middle click"},
         {mouseRightClick, "right click"},
     };
     for (const Name& n : names)
@@ -57,20 +84,18 @@ const char* const fileLabels[] = {"~Open", "E~xit"};
 const char* const editLabels[] = {"~Copy", "~Paste"};
 std::uint8_t barColumns[] = {0, 0};
 std::uint8_t pullRows[] = {0, 0};
-Menu fileMenu{2, 'v', 'P', 'Y', fileLabels, nullptr, pullRows, nullptr, 4, nullptr, nullptr,
-              0, 0, 0, 0, 2, 2, 0, nullptr};
-Menu editMenu{2, 'v', 'P', 'Y', editLabels, nullptr, pullRows, nullptr, 4, nullptr, nullptr,
-              0, 0, 0, 0, 2, 2, 0, nullptr};
+Menu fileMenu{2,       'v', 'P', 'Y', fileLabels, nullptr, pullRows, nullptr, 4,      nullptr,
+              nullptr, 0,   0,   0,   0,          2,       2,        0,       nullptr};
+Menu editMenu{2,       'v', 'P', 'Y', editLabels, nullptr, pullRows, nullptr, 4,      nullptr,
+              nullptr, 0,   0,   0,   0,          2,       2,        0,       nullptr};
 Menu* const pulls[] = {&fileMenu, &editMenu};
-Menu bar{2, 'H', 'Y', 'Y', barLabels, barColumns, nullptr, nullptr, 0, pulls, nullptr,
-         3, 3, 40, 3, 0, 2, 0, nullptr};
+Menu bar{2, 'H', 'Y', 'Y', barLabels, barColumns, nullptr, nullptr, 0, pulls, nullptr, 3, 3, 40, 3, 0, 2, 0, nullptr};
 
 void show(KeyCode k, std::string& history, std::FILE* log) {
     char line[64];
     if (k >= mouseRightClick && k <= mouseLeftClick)
         std::snprintf(line, sizeof line, "Last key: %d %s at %d,%d", k, keyname(k), mouseColumn, mouseRow);
-    else
-        std::snprintf(line, sizeof line, "Last key: %d %s", k, keyname(k));
+    else std::snprintf(line, sizeof line, "Last key: %d %s", k, keyname(k));
     wfield(line, 2, 2, 56, 0, Palette[roleBoxLabel]);
     history += std::to_string(k) + " ";
     if (history.size() > 56) history.erase(0, history.size() - 56);
@@ -117,7 +142,8 @@ int main(int argc, char** argv) {
             const int r = menu(bar, codes);
             wnselect(w);
             char line[64];
-            std::snprintf(line, sizeof line, "Menu: %d codes %c%c", r, codes[0] ? codes[0] : '-', codes[1] ? codes[1] : '-');
+            std::snprintf(line, sizeof line, "Menu: %d codes %c%c", r, codes[0] ? codes[0] : '-',
+                          codes[1] ? codes[1] : '-');
             wfield(line, 2, 3, 56, 0, Palette[roleBoxLabel]);
             if (log) std::fprintf(log, "%s\n", line), std::fflush(log);
         } else if (k == keyF8) {

@@ -32,12 +32,12 @@ TEST(ReportLine, LayoutStrings) {
         {"s3", {"AB"}, "AB ", 1},
         {"s3", {"ABCDE"}, "ABC", 1},
         {"s0", {"ABCDE"}, "ABCDE", 1},
-        {"s", {"xyz"}, "xyz", 1},                       // no number counts as 0
+        {"s", {"xyz"}, "xyz", 1},  // no number counts as 0
         {"b4s2", {"Q"}, "    Q ", 2},
-        {"s0 b2 s0", {"a", "b"}, "a  b", 3},           // blanks between items are skipped
-        {"s8", {"AB\0CD"sv}, "AB      ", 1},           // a text ends at its NUL
-        {"s12", {"12"}, "12          ", 1},             // both digits are the number
-        {"x s1 y s1 z", {"A", "B"}, "AB", 2},          // other characters are skipped
+        {"s0 b2 s0", {"a", "b"}, "a  b", 3},   // blanks between items are skipped
+        {"s8", {"AB\0CD"sv}, "AB      ", 1},   // a text ends at its NUL
+        {"s12", {"12"}, "12          ", 1},    // both digits are the number
+        {"x s1 y s1 z", {"A", "B"}, "AB", 2},  // other characters are skipped
         {"b0s0s0", {"", "end"}, "end", 3},
     };
     for (const Case& c : cases) {
@@ -58,11 +58,13 @@ TEST(ReportLine, SetupBytes) {
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {"^27E", std::string("\x1b" "E") + std::string(21, ' ')},
+        {"^27E", std::string("\x1b"
+                             "E") +
+                     std::string(21, ' ')},
         {"^^", "^" + std::string(23, ' ')},
-        {"AB^0CD", "AB"},                                  // ^0 ends the text
+        {"AB^0CD", "AB"},  // ^0 ends the text
         {"^300x", std::string(1, char(300 & 0xFF)) + "x" + std::string(20, ' ')},
-        {"^256x", ""},                                     // low 8 bits 0: ends at once
+        {"^256x", ""},  // low 8 bits 0: ends at once
         {"^Ab", "Ab" + std::string(22, ' ')},
         {"^27^91", "\x1b[" + std::string(19, ' ')},
         {"", std::string(25, ' ')},
@@ -76,7 +78,7 @@ TEST(ReportLine, SetupBytes) {
 // A small house: units with and without groups and a group row; events frozen (with a
 // blank house), with a blank time, for a group, relative to sunset and for two units.
 class Report : public PaneTest {
-protected:
+  protected:
     std::string savedPath;
     void SetUp() override {
         PaneTest::SetUp();
@@ -116,8 +118,8 @@ protected:
         setenv("PATH", savedPath.c_str(), 1);
         PaneTest::TearDown();
     }
-    static UnitRecord unit(char house, std::string_view number, std::string_view description,
-                           std::string_view location, std::string_view groups) {
+    static UnitRecord unit(char house, std::string_view number, std::string_view description, std::string_view location,
+                           std::string_view groups) {
         UnitRecord u = unit_row(house, number, location);
         set_field(u, unitf::description, description);
         set_field(u, unitf::groups, groups);
@@ -131,7 +133,9 @@ protected:
         fs::permissions(bin + "/lp", fs::perms::owner_all);
         setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
     }
-    std::string golden(std::string_view name) { return read_bytes(std::string(VANTOREL_FIXTURES) + "/" + std::string(name)); }
+    std::string golden(std::string_view name) {
+        return read_bytes(std::string(VANTOREL_FIXTURES) + "/" + std::string(name));
+    }
 };
 
 TEST_F(Report, WholeReportsMatchTheGoldenFiles) {
@@ -199,10 +203,8 @@ TEST_F(Report, FilePrintRefusesBeforeWritingAnything) {
     for (const Case& c : cases) {
         screens.clear();
         config.set(cfg::printerPort, c.port);
-        if (c.spoolerStatus < 0)
-            setenv("PATH", empty.c_str(), 1);
-        else
-            spooler(c.spoolerStatus);
+        if (c.spoolerStatus < 0) setenv("PATH", empty.c_str(), 1);
+        else spooler(c.spoolerStatus);
         h.key(c.answer);
         if (!c.message.empty()) h.key(keyEnter);
         print_report('P');
@@ -235,8 +237,8 @@ TEST_F(Report, FilePrintNeverReplacesTheProgramsOwnFiles) {
         std::string_view file;  // what must stay as it was
     };
     const std::vector<Case> cases = {
-        {"HOUSE.TIM", "HOUSE.TIM"}, {"house.tim", "HOUSE.TIM"}, {"Other.Tim", "OTHER.TIM"},
-        {"NEW.TIM", "NEW.TIM"},     {"HOUSE.SAV", "HOUSE.SAV"}, {"vntrl.cfg", "VNTRL.CFG"},
+        {"HOUSE.TIM", "HOUSE.TIM"}, {"house.tim", "HOUSE.TIM"},  {"Other.Tim", "OTHER.TIM"},
+        {"NEW.TIM", "NEW.TIM"},     {"HOUSE.SAV", "HOUSE.SAV"},  {"vntrl.cfg", "VNTRL.CFG"},
         {"VNTRL.HLP", "VNTRL.HLP"}, {"LINKED.TXT", "HOUSE.TIM"}, {"second.txt", "VNTRL.CFG"},
     };
     for (const Case& c : cases) {

@@ -79,8 +79,10 @@ TEST(SimDevice, ACommandFollowsARunOfFiveOrMore0xFFAndAFreshRunRestartsACutComma
          {0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x04},
          {"#1 IGNORED byte EF after 0 sync bytes", "#2 GETCLOCK day=S------ time=00:00 base=A"},
          true},
-        {"a command byte out of range", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x2A},
-         {"#1 UNSUPPORTED command 2A (unknown): nothing done, no answer"}, false},
+        {"a command byte out of range",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x2A},
+         {"#1 UNSUPPORTED command 2A (unknown): nothing done, no answer"},
+         false},
     };
     for (const Case& c : cases) {
         Device d = fastDevice();
@@ -131,8 +133,25 @@ TEST(SimDevice, AnswersAreFramedAsPaddingStatusDataAndAFinalByte) {
     EXPECT_EQ(drain(d), expect);
     // A direct command: acknowledgement, then the report.
     send(d, {0x01, 0x95, 0x20, 0x00, 0x80, 0x35});
-    Bytes report = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                    0x01, 0x25, 0x00, 0x80, 0x60, std::uint8_t(0x25 + 0x80 + 0x60)};
+    Bytes report = {0xFF,
+                    0xFF,
+                    0xFF,
+                    0xFF,
+                    0xFF,
+                    0xFF,
+                    0x01,
+                    0xFF,
+                    0xFF,
+                    0xFF,
+                    0xFF,
+                    0xFF,
+                    0xFF,
+                    0x01,
+                    0x25,
+                    0x00,
+                    0x80,
+                    0x60,
+                    std::uint8_t(0x25 + 0x80 + 0x60)};
     EXPECT_EQ(drain(d), report);
 }
 
@@ -228,8 +247,8 @@ TEST(SimDevice, ASlotWrittenAsEightZeroBytesIsErased) {
     d.options().fire = true;
     d.set_clock(0x40, 0, 0, 0);
     send(d, {0x03, 0x08, 0x00, 0x08, 0x7F, 0x13, 0x1E, 0x20, 0x00, 0xE0, 0x02, 0xBA});  // slot 1
-    send(d, {0x03, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});                        // slot 2, zeros
-    send(d, {0x03, 0x08, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});                        // slot 1, zeros
+    send(d, {0x03, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});                          // slot 2, zeros
+    send(d, {0x03, 0x08, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});                          // slot 1, zeros
     EXPECT_EQ(d.log()[1], "#2 PUTEVENT slot=2 cleared (eight zero bytes)");
     EXPECT_EQ(drain(d).size(), 3 * 7u);  // each write acknowledged
     send(d, {0x05});
@@ -249,8 +268,11 @@ TEST(SimDevice, CommandsItDoesNotServeAreLoggedByNameAndNotAnswered) {
     struct Case {
         std::uint8_t command;
         const char* name;
-    } cases[] = {{0x06, "DOWNLOAD GRAPHICS DATA"}, {0x07, "DIAGNOSTIC"}, {0x08, "REQUEST GRAPHICS DATA"},
-                 {0x09, "unknown"}, {0xFE, "unknown"}};
+    } cases[] = {{0x06, "DOWNLOAD GRAPHICS DATA"},
+                 {0x07, "DIAGNOSTIC"},
+                 {0x08, "REQUEST GRAPHICS DATA"},
+                 {0x09, "unknown"},
+                 {0xFE, "unknown"}};
     for (const Case& c : cases) {
         Device d = fastDevice();
         send(d, {c.command, 0x12, 0x34});  // whatever follows is passed over
@@ -258,7 +280,8 @@ TEST(SimDevice, CommandsItDoesNotServeAreLoggedByNameAndNotAnswered) {
         ASSERT_EQ(d.log().size(), 2u) << c.name;
         char hex[3];
         std::snprintf(hex, sizeof hex, "%02X", c.command);
-        EXPECT_EQ(d.log()[0], "#1 UNSUPPORTED command " + std::string(hex) + " (" + c.name + "): nothing done, no answer");
+        EXPECT_EQ(d.log()[0],
+                  "#1 UNSUPPORTED command " + std::string(hex) + " (" + c.name + "): nothing done, no answer");
         EXPECT_EQ(d.log()[1].substr(0, 11), "#2 GETCLOCK") << c.name;
         EXPECT_EQ(drain(d).size(), 12u) << c.name;  // the clock's answer alone
     }
@@ -309,13 +332,14 @@ TEST(SimDevice, DirectCommandsSetTheAddressesAndLogEachChange) {
     Device d = fastDevice();
     d.set_clock(0x01, 17, 32, 0);
     EXPECT_EQ(d.unit_state(1, 3), (cp290sim::UnitState{3, 0}));  // B3 starts OFF
-    send(d, {0x01, 0x02, 0xE0, 0x01, 0x20, 0x03});              // B3, B16 ON
-    send(d, {0x01, 0x02, 0xE0, 0x00, 0x20, 0x02});              // B3 ON again: no change
-    send(d, {0x01, 0x55, 0xE0, 0x00, 0x20, 0x55});              // B3 DIM level 5
+    send(d, {0x01, 0x02, 0xE0, 0x01, 0x20, 0x03});               // B3, B16 ON
+    send(d, {0x01, 0x02, 0xE0, 0x00, 0x20, 0x02});               // B3 ON again: no change
+    send(d, {0x01, 0x55, 0xE0, 0x00, 0x20, 0x55});               // B3 DIM level 5
     EXPECT_EQ(d.unit_state(1, 3), (cp290sim::UnitState{5, 5}));
     EXPECT_EQ(d.unit_state(1, 16), (cp290sim::UnitState{2, 0}));
     EXPECT_EQ(d.unit_state(0, 3), (cp290sim::UnitState{3, 0}));
-    EXPECT_EQ(d.house_log(), (std::vector<std::string>{"B3 ON at 17:32", "B16 ON at 17:32", "B3 DIM level=5 at 17:32"}));
+    EXPECT_EQ(d.house_log(),
+              (std::vector<std::string>{"B3 ON at 17:32", "B16 ON at 17:32", "B3 DIM level=5 at 17:32"}));
     EXPECT_EQ(d.log().size(), 3u);  // the command log keeps one line per command
 }
 
@@ -340,9 +364,13 @@ TEST(SimDevice, FaultsShapeTheAnswers) {
         {"silent", {.silent = true}, {0x04}, {}},
         {"cut after 8", {.cutAfter = 8}, {0x04}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00}},
         {"garbage", {.garbage = 2}, {0x00, 0x60}, {0x5A, 0x3C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
-        {"other command only", {.cutAfter = 0, .onlyCommand = 5}, {0x00, 0x60},
+        {"other command only",
+         {.cutAfter = 0, .onlyCommand = 5},
+         {0x00, 0x60},
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
-        {"no report", {.noReport = true}, {0x01, 0x02, 0x60, 0x00, 0x80, 0xE2},
+        {"no report",
+         {.noReport = true},
+         {0x01, 0x02, 0x60, 0x00, 0x80, 0xE2},
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
     };
     for (const Case& c : cases) {
@@ -491,7 +519,7 @@ TEST(SimFiring, RandomModeEventsRunWithinHalfAnHourOfTheirTimeVariedDayByDay) {
             Device d = firingDevice(true, 60);
             d.options().seed = seed;
             d.options().randomOnTime = c.onTime;
-            d.set_clock(0x40, 0, 0, 0);  // Sunday midnight
+            d.set_clock(0x40, 0, 0, 0);                                 // Sunday midnight
             d.set_slot(0, {c.mode, 0x7F, 12, 0, 0x80, 0, 0x60, 0x02});  // every day 12:00
             // Woken as the pty peer is, for each run: a clock minute is a real second.
             std::vector<std::int64_t> at;
@@ -518,9 +546,9 @@ TEST(SimFiring, RandomModeEventsRunWithinHalfAnHourOfTheirTimeVariedDayByDay) {
 
 TEST(SimFiring, ARandomModeEventNearMidnightRunsOnceForEachOfItsDays) {
     Device d = firingDevice(true, 60);
-    d.set_clock(0x40, 0, 0, 0);                                  // Sunday midnight
-    d.set_slot(0, {0x09, 0x02, 0, 5, 0x80, 0, 0x60, 0x02});      // Tuesdays 00:05
-    d.set_slot(1, {0x09, 0x02, 23, 55, 0x40, 0, 0x60, 0x02});    // Tuesdays 23:55
+    d.set_clock(0x40, 0, 0, 0);                                // Sunday midnight
+    d.set_slot(0, {0x09, 0x02, 0, 5, 0x80, 0, 0x60, 0x02});    // Tuesdays 00:05
+    d.set_slot(1, {0x09, 0x02, 23, 55, 0x40, 0, 0x60, 0x02});  // Tuesdays 23:55
     for (std::uint64_t seed = 1; seed <= 20; ++seed) {
         d.options().seed = seed;
         d.set_clock(0x40, 0, 0, 0);
@@ -542,7 +570,7 @@ TEST(SimFiring, OneShotEventsRunOnTheirDayAndMidnightTurnsThem) {
     d.set_slot(0, {0x04, 0x00, 23, 0, 0x80, 0, 0x60, 0x03});  // today 23:00 A1 OFF
     d.set_slot(1, {0x04, 0x00, 21, 0, 0x80, 0, 0x60, 0x02});  // today 21:00: already past
     d.set_slot(2, {0x02, 0x00, 6, 0, 0x40, 0, 0x60, 0x02});   // tomorrow 06:00 A2 ON
-    constexpr std::int64_t Hour = 60 * 1000;                   // real ms per clock hour
+    constexpr std::int64_t Hour = 60 * 1000;                  // real ms per clock hour
     EXPECT_EQ(d.next_wake(), Hour);
     d.advance(Hour);
     EXPECT_EQ(d.house_log(), (std::vector<std::string>{"FIRE slot=0 mode=4 OFF house=A units=1 level=0 at 23:00"}));

@@ -32,7 +32,7 @@
 using KeyCode = std::int16_t;
 
 class Headless {
-public:
+  public:
     Headless();
     ~Headless();
     Headless(const Headless&) = delete;
@@ -41,12 +41,12 @@ public:
     // ---- input script (events are delivered in order) ----
     void key(KeyCode code);
     void keys(std::initializer_list<KeyCode> codes);
-    void text(std::string_view chars);     // each byte as a key
-    void press(int x, int y, int button = platform::mouseLeft);    // absolute cell
+    void text(std::string_view chars);                           // each byte as a key
+    void press(int x, int y, int button = platform::mouseLeft);  // absolute cell
     void release(int x, int y, int button = platform::mouseLeft);
     void move(int x, int y);
-    void click(int x, int y, int button = platform::mouseLeft);    // press + release
-    void pause(int ms);                    // the following events come ms later
+    void click(int x, int y, int button = platform::mouseLeft);  // press + release
+    void pause(int ms);                                          // the following events come ms later
     bool scriptDone() const { return con.scriptEmpty(); }
 
     // ---- screen (absolute 1-based coordinates) ----
@@ -68,7 +68,7 @@ public:
     platform::HeadlessConsole con;
     platform::ManualClock clock;
 
-private:
+  private:
     platform::ScopedClock scopedClock;
     platform::Console* previous = nullptr;
 };

@@ -14,7 +14,7 @@
 namespace testsupport {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         static std::mt19937_64 rng{std::random_device{}()};
         path_ = std::filesystem::temp_directory_path() / ("vantorel-test-" + std::to_string(rng()));
@@ -38,7 +38,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 
 class ScopedTimeZone {
-public:
+  public:
     explicit ScopedTimeZone(const char* tz) {
         if (const char* old = std::getenv("TZ")) saved_ = old;
         set(tz);
@@ -27,7 +27,7 @@ public:
         ::tzset();
     }
 
-private:
+  private:
     std::optional<std::string> saved_;
 };
 

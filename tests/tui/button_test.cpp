@@ -13,7 +13,7 @@
 namespace {
 
 class ButtonTest : public ::testing::Test {
-protected:
+  protected:
     Headless h;
     // Three labels of 6, 5 and 9 characters, each with one '~'.
     const char* labels[3] = {" ~One ", "~Two ", " ~Three  "};
@@ -66,8 +66,7 @@ TEST_F(ButtonTest, TabAndArrowsMoveTheHighlightWithWrapping) {
         KeyCode key;
         int from, to;
     } cases[] = {
-        {keyTab, 3, 1}, {keyRight, 1, 2}, {keyDown, 2, 3},
-        {keyShiftTab, 1, 3}, {keyLeft, 3, 2}, {keyUp, 2, 1},
+        {keyTab, 3, 1}, {keyRight, 1, 2}, {keyDown, 2, 3}, {keyShiftTab, 1, 3}, {keyLeft, 3, 2}, {keyUp, 2, 1},
     };
     for (const Case& c : cases) {
         bar.current = std::uint8_t(c.from);
@@ -87,22 +86,19 @@ TEST_F(ButtonTest, EnterLettersAndAltLettersBecomeCodes) {
         KeyCode key;
         KeyCode result;
     } cases[] = {
-        {0, keyEnter, 'T'},       // button 2 highlighted
-        {0, 't', 0},              // codes only
-        {1, 't', 'T'},
-        {1, 'T', 'T'},
-        {1, altkey('T'), 0},
-        {2, altkey('T'), 'T'},
-        {2, 't', 0},
-        {3, altkey('o'), 'O'},
-        {0, keyF2, keyF2},
+        {0, keyEnter, 'T'},  // button 2 highlighted
+        {0, 't', 0},         // codes only
+        {1, 't', 'T'},      {1, 'T', 'T'},         {1, altkey('T'), 0}, {2, altkey('T'), 'T'},
+        {2, 't', 0},        {3, altkey('o'), 'O'}, {0, keyF2, keyF2},
     };
     for (const Case& c : cases) {
         bar.current = 2;
         bar.matchMode = std::uint8_t(c.matchMode);
         KeyCode k = c.key;
         EXPECT_EQ(btnkey(&k, bar, win), c.result) << c.matchMode << " " << c.key;
-        if (c.result) { EXPECT_EQ(k, c.result); }
+        if (c.result) {
+            EXPECT_EQ(k, c.result);
+        }
     }
 }
 
@@ -113,7 +109,7 @@ TEST_F(ButtonTest, ClicksHitTheLabelIncludingItsTildeCell) {
         KeyCode result;
     } cases[] = {
         {17, 2, 'T'}, {21, 2, 'T'},  // "~Two " is five bytes: the fifth cell still counts
-        {22, 2, 0}, {16, 2, 0}, {18, 1, 0}, {28, 2, keyF2},
+        {22, 2, 0},   {16, 2, 0},   {18, 1, 0}, {28, 2, keyF2},
     };
     for (const Case& c : cases) {
         h.click(ax(c.x), ay(c.y));

@@ -13,7 +13,7 @@
 namespace {
 
 class FormTest : public ::testing::Test {
-protected:
+  protected:
     Headless h;
     void SetUp() override {
         insertMode = 0;
@@ -58,8 +58,22 @@ TEST_F(FormTest, EditfieldKeys) {
         {"lower-case field", "    ", 0, {'A', 'b', keyEnter}, fldLower, "ab  ", 2, keyEnter},
         {"justified right on exit", "ab   ", 0, {keyEnter}, fldRight, "   ab", 0, keyEnter},
         {"centred on exit", "ab   ", 0, {keyEnter}, fldLeft | fldRight, " ab  ", 0, keyEnter},
-        {"numeric re-formatted", "        ", 0, {'1', '2', '.', '5', keyEnter}, fldNumeric | 2, "00012.50", 4, keyEnter},
-        {"numeric, blank zeros", "        ", 0, {'1', '2', '.', '5', keyEnter}, fldNumeric | fldUpper | 2, "   12.50", 4, keyEnter},
+        {"numeric re-formatted",
+         "        ",
+         0,
+         {'1', '2', '.', '5', keyEnter},
+         fldNumeric | 2,
+         "00012.50",
+         4,
+         keyEnter},
+        {"numeric, blank zeros",
+         "        ",
+         0,
+         {'1', '2', '.', '5', keyEnter},
+         fldNumeric | fldUpper | 2,
+         "   12.50",
+         4,
+         keyEnter},
         {"not editable", "abc", 1, {}, fldSkip, "abc", 1, 0},
     };
     for (const EditCase& c : cases) {
@@ -73,7 +87,9 @@ TEST_F(FormTest, EditfieldKeys) {
         EXPECT_EQ(editfield(c.pos, buf, 5, 3, w, c.flags, Palette[roleEditFields]), c.result) << c.name;
         EXPECT_STREQ(buf, c.after) << c.name;
         EXPECT_EQ(lastkey, c.last) << c.name;
-        if (c.flags != fldSkip) { EXPECT_EQ(fresh.text(5, 3, w), c.after) << c.name; }
+        if (c.flags != fldSkip) {
+            EXPECT_EQ(fresh.text(5, 3, w), c.after) << c.name;
+        }
         EXPECT_TRUE(fresh.scriptDone()) << c.name;
     }
 }
@@ -285,10 +301,8 @@ TEST_F(FormTest, TheWalkOverASkippedFieldKeepsItsDirection) {
         KeyCode key;
         int field;
     } cases[] = {
-        {"tab forward", 0, keyTab, 2},
-        {"shift-tab back", 2 * 256, keyShiftTab, 0},
-        {"left back", 2 * 256, keyLeft, 0},
-        {"backspace back", 2 * 256, keyBackspace, 0},
+        {"tab forward", 0, keyTab, 2},      {"shift-tab back", 2 * 256, keyShiftTab, 0},
+        {"left back", 2 * 256, keyLeft, 0}, {"backspace back", 2 * 256, keyBackspace, 0},
         {"enter forward", 0, keyEnter, 2},
     };
     for (const Case& c : cases) {
@@ -331,7 +345,7 @@ TEST_F(FormTest, AClickOnAFreeScreenTakesTheFieldOnTheMouseRow) {
     std::uint8_t widths[2] = {3, 3};
     std::uint16_t flags[2] = {};
     Form form{2, fields, columns, rows, widths, flags, nullptr, nullptr, 0};
-    h.click(12, 7);  // window column 2, row 3
+    h.click(12, 7);                       // window column 2, row 3
     EXPECT_EQ(getkey(), mouseLeftClick);  // the driver now holds the click's cell
     lastkey = mouseLeftClick;
     h.keys({'Q', keyEsc});

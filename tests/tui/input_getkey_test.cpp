@@ -24,10 +24,21 @@ TEST(Keys, AltLettersAndCodes) {
     struct Case {
         KeyCode code;
         char letter;
-    } cases[] = {{altkey('Q'), 'Q'}, {altkey('P'), 'P'}, {KeyCode(altkey('P') + 1), ' '},
-                 {altkey('A'), 'A'}, {altkey('L'), 'L'}, {altkey('Z'), 'Z'}, {altkey('X'), 'X'},
-                 {altkey('M'), 'M'}, {keyAlt1, '1'}, {KeyCode(keyAlt1 + 8), '9'}, {keyAlt0, '0'},
-                 {'A', 0}, {keyF1, 0}, {KeyCode(altkey('M') + 1), 0}, {KeyCode(keyAlt0 + 1), 0}};
+    } cases[] = {{altkey('Q'), 'Q'},
+                 {altkey('P'), 'P'},
+                 {KeyCode(altkey('P') + 1), ' '},
+                 {altkey('A'), 'A'},
+                 {altkey('L'), 'L'},
+                 {altkey('Z'), 'Z'},
+                 {altkey('X'), 'X'},
+                 {altkey('M'), 'M'},
+                 {keyAlt1, '1'},
+                 {KeyCode(keyAlt1 + 8), '9'},
+                 {keyAlt0, '0'},
+                 {'A', 0},
+                 {keyF1, 0},
+                 {KeyCode(altkey('M') + 1), 0},
+                 {KeyCode(keyAlt0 + 1), 0}};
     for (const Case& c : cases) EXPECT_EQ(altletter(c.code), c.letter) << keyname(c.code);
     EXPECT_EQ(altkey('q'), 272);
     EXPECT_EQ(altkey('X'), 301);
@@ -73,7 +84,7 @@ TEST(Getkey, IdleHookIsCalledOncePerTickWithoutSpinning) {
 
 // A console that counts how often it is asked for events.
 class CountingConsole : public platform::HeadlessConsole {
-public:
+  public:
     bool nextEvent(platform::InputEvent& event) override {
         ++asked;
         return HeadlessConsole::nextEvent(event);
@@ -297,8 +308,8 @@ TEST(Mouse, InputWaitingTogetherIsReadInTheOrderItWasMade) {
     h.click(8, 8);
     h.click(8, 9);
     h.key(keyEnter);
-    for (KeyCode want : {KeyCode('x'), mouseLeftClick, KeyCode('y'), KeyCode('z'), mouseMiddleClick,
-                         mouseLeftClick, mouseLeftClick, keyEnter})
+    for (KeyCode want : {KeyCode('x'), mouseLeftClick, KeyCode('y'), KeyCode('z'), mouseMiddleClick, mouseLeftClick,
+                         mouseLeftClick, keyEnter})
         EXPECT_EQ(getkey(), want);
     EXPECT_EQ(mouseRow, 9) << "the last click's cell";
 }
@@ -357,12 +368,12 @@ TEST(Mouse, DriverServices) {
     h.press(10, 4);
     h.release(12, 6);
     h.press(3, 3, platform::mouseRight);
-    EXPECT_EQ(mouse(5), 1);   // left presses
+    EXPECT_EQ(mouse(5), 1);  // left presses
     EXPECT_EQ(mouseColumn, 10);
     EXPECT_EQ(mouse(5), 0) << "the count is cleared by the query";
-    EXPECT_EQ(mouse(8), 1);   // left releases
+    EXPECT_EQ(mouse(8), 1);  // left releases
     EXPECT_EQ(mouseRow, 6);
-    EXPECT_EQ(mouse(7), 1);   // right presses
+    EXPECT_EQ(mouse(7), 1);  // right presses
     EXPECT_EQ(mouse(3), 2) << "right button still down";
     EXPECT_EQ(mouse(6), 0);
     // Confined to a rectangle, positions outside it land on its edge.

@@ -13,33 +13,71 @@
 
 namespace {
 
-const KeyCode barExcluded[] = {keyUp, keyDown, keyHome, keyEnd, keyCtrlHome, keyCtrlEnd,
-                               keyPgUp, keyPgDn, keyCtrlPgUp, keyCtrlPgDn, 1000, 0};
+const KeyCode barExcluded[] = {keyUp,   keyDown, keyHome,     keyEnd,      keyCtrlHome, keyCtrlEnd,
+                               keyPgUp, keyPgDn, keyCtrlPgUp, keyCtrlPgDn, 1000,        0};
 
 // The program's tree, trimmed to what the tests walk.
 struct Tree {
     const char* barLabels[8] = {"~File", "~Window", "~Choose", "~Instant", "~Update", "~Setup", "~Help", "~About"};
-    const char* fileLabels[7] = {"~Load    ", "~Save   Alt-F2", "~Print   ", "~Download",
-                                 "~Upload ", "~Info   ", "~Exit   Alt-X"};
+    const char* fileLabels[7] = {"~Load    ", "~Save   Alt-F2", "~Print   ",    "~Download",
+                                 "~Upload ",  "~Info   ",       "~Exit   Alt-X"};
     const char* printLabels[3] = {" ~Print All ", " Print ~Units ", " Print ~Events"};
     const char* windowLabels[2] = {"~Switch    F6", "~Zoom      F5"};
     const char* chooseLabels[2] = {"~Select", "~Clear All"};
     std::uint8_t barColumns[8] = {0};
     std::uint8_t pullRows[16] = {0};
 
-    Menu print{.count = 3, .orientation = 'v', .altMode = 'P', .mouseMode = 'Y', .labels = printLabels,
-               .rows = pullRows, .maskBits = 4, .frameType = 2, .windowMode = 2};
+    Menu print{.count = 3,
+               .orientation = 'v',
+               .altMode = 'P',
+               .mouseMode = 'Y',
+               .labels = printLabels,
+               .rows = pullRows,
+               .maskBits = 4,
+               .frameType = 2,
+               .windowMode = 2};
     Menu* fileSubs[7] = {nullptr, nullptr, &print, nullptr, nullptr, nullptr, nullptr};
-    Menu file{.count = 7, .orientation = 'v', .altMode = 'P', .mouseMode = 'Y', .labels = fileLabels,
-              .rows = pullRows, .maskBits = 4, .submenus = fileSubs, .frameType = 2, .windowMode = 2};
-    Menu window{.count = 2, .orientation = 'v', .altMode = 'P', .mouseMode = 'Y', .labels = windowLabels,
-                .rows = pullRows, .maskBits = 4, .frameType = 2, .windowMode = 2};
-    Menu choose{.count = 2, .orientation = 'v', .altMode = 'P', .mouseMode = 'Y', .labels = chooseLabels,
-                .rows = pullRows, .maskBits = 4, .frameType = 2, .windowMode = 2};
+    Menu file{.count = 7,
+              .orientation = 'v',
+              .altMode = 'P',
+              .mouseMode = 'Y',
+              .labels = fileLabels,
+              .rows = pullRows,
+              .maskBits = 4,
+              .submenus = fileSubs,
+              .frameType = 2,
+              .windowMode = 2};
+    Menu window{.count = 2,
+                .orientation = 'v',
+                .altMode = 'P',
+                .mouseMode = 'Y',
+                .labels = windowLabels,
+                .rows = pullRows,
+                .maskBits = 4,
+                .frameType = 2,
+                .windowMode = 2};
+    Menu choose{.count = 2,
+                .orientation = 'v',
+                .altMode = 'P',
+                .mouseMode = 'Y',
+                .labels = chooseLabels,
+                .rows = pullRows,
+                .maskBits = 4,
+                .frameType = 2,
+                .windowMode = 2};
     Menu* barSubs[8] = {&file, &window, &choose, nullptr, nullptr, nullptr, nullptr, nullptr};
-    Menu bar{.count = 8, .orientation = 'H', .altMode = 'Y', .mouseMode = 'Y', .labels = barLabels,
-             .columns = barColumns, .excluded = barExcluded, .submenus = barSubs, .x = 3, .y = 4,
-             .right = 78, .bottom = 4};
+    Menu bar{.count = 8,
+             .orientation = 'H',
+             .altMode = 'Y',
+             .mouseMode = 'Y',
+             .labels = barLabels,
+             .columns = barColumns,
+             .excluded = barExcluded,
+             .submenus = barSubs,
+             .x = 3,
+             .y = 4,
+             .right = 78,
+             .bottom = 4};
 
     char codes[4] = {0, 0, 0, 0};
     int run() {
@@ -50,7 +88,7 @@ struct Tree {
 };
 
 class MenuTest : public ::testing::Test {
-protected:
+  protected:
     Headless h;
     Tree t;
 };
@@ -60,11 +98,12 @@ TEST_F(MenuTest, BarSpreadsItsLabelsAndHighlightsTheCurrentOne) {
     h.key(keyEsc);
     EXPECT_EQ(t.run(), 0);
     EXPECT_EQ(lastkey, keyEsc);
-    const struct { int column; const char* text; } items[] = {
-        {5, "File"}, {13, "Window"}, {23, "Choose"}, {33, "Instant"},
-        {44, "Update"}, {54, "Setup"}, {63, "Help"}, {71, "About"}};
-    for (const auto& it : items)
-        EXPECT_EQ(h.text(it.column, 4, int(std::strlen(it.text))), it.text) << it.text;
+    const struct {
+        int column;
+        const char* text;
+    } items[] = {{5, "File"},    {13, "Window"}, {23, "Choose"}, {33, "Instant"},
+                 {44, "Update"}, {54, "Setup"},  {63, "Help"},   {71, "About"}};
+    for (const auto& it : items) EXPECT_EQ(h.text(it.column, 4, int(std::strlen(it.text))), it.text) << it.text;
     EXPECT_EQ(h.attr(5, 4), Palette[roleMenuBarHotkey]);
     EXPECT_EQ(h.attr(6, 4), Palette[roleMenuBar]);
     EXPECT_EQ(h.attr(13, 4), Palette[roleMenuHotkey]);
@@ -191,8 +230,16 @@ TEST_F(MenuTest, ExcludedKeysReachTheHookButNotTheBar) {
 TEST_F(MenuTest, GapsAreSkippedAndCannotCatchEnter) {
     const char* labels[4] = {"~One", "", "~Three", "Four"};
     std::uint8_t rows[4] = {0};
-    Menu m{.count = 4, .orientation = 'V', .altMode = 'Y', .mouseMode = 'Y', .labels = labels,
-           .rows = rows, .x = 10, .y = 5, .frameType = 2, .windowMode = 2};
+    Menu m{.count = 4,
+           .orientation = 'V',
+           .altMode = 'Y',
+           .mouseMode = 'Y',
+           .labels = labels,
+           .rows = rows,
+           .x = 10,
+           .y = 5,
+           .frameType = 2,
+           .windowMode = 2};
     char codes[2] = {0, 0};
     h.keys({keyDown, keyEnter});
     EXPECT_EQ(menu(m, codes), 3);

@@ -8,7 +8,7 @@
 namespace {
 
 class Numbers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { decimalChar = '.'; }
     void TearDown() override { decimalChar = '.'; }
 };
@@ -53,10 +53,8 @@ TEST_F(Numbers, NumToStrWithCommaAsDecimalPoint) {
     decimalChar = ',';
     EXPECT_EQ(thousandschar(), '.');
     const NumCase cases[] = {
-        {1234567, 10, 0x20, "01.234.567"},
-        {1234567, 10, 0x30, " 1.234.567"},
-        {123, 10, 0x30, "       123"},
-        {5, 6, 0x12, "   ,05"},
+        {1234567, 10, 0x20, "01.234.567"}, {1234567, 10, 0x30, " 1.234.567"},
+        {123, 10, 0x30, "       123"},     {5, 6, 0x12, "   ,05"},
         {12345, 8, 2, "00123,45"},
     };
     for (const auto& c : cases)
@@ -78,11 +76,20 @@ TEST_F(Numbers, StrToNum) {
         std::int32_t want;
     };
     const Case cases[] = {
-        {"12.5", 0, 2, 1250},      {"12.567", 0, 2, 1256},   {"12", 0, 2, 12},
-        {"  -42", 0, 0, -42},      {"4-2", 0, 0, -42},       {"1,234,567", 0, 0, 1234567},
-        {"1.2.3", 0, 2, 123},      {"", 0, 0, 0},            {"12.5", 2, 2, 12},
-        {"-.5", 0, 1, -5},         {"  .05", 0, 2, 5},       {"0.", 0, 3, 0},
-        {"2147483647", 0, 0, INT32_MAX}, {"12.5", 40, 1, 125},
+        {"12.5", 0, 2, 1250},
+        {"12.567", 0, 2, 1256},
+        {"12", 0, 2, 12},
+        {"  -42", 0, 0, -42},
+        {"4-2", 0, 0, -42},
+        {"1,234,567", 0, 0, 1234567},
+        {"1.2.3", 0, 2, 123},
+        {"", 0, 0, 0},
+        {"12.5", 2, 2, 12},
+        {"-.5", 0, 1, -5},
+        {"  .05", 0, 2, 5},
+        {"0.", 0, 3, 0},
+        {"2147483647", 0, 0, INT32_MAX},
+        {"12.5", 40, 1, 125},
     };
     for (const auto& c : cases)
         EXPECT_EQ(strtonum(c.text, c.len, c.decimals), c.want) << '"' << c.text << "\" " << c.decimals;
@@ -128,18 +135,12 @@ TEST_F(Numbers, Justification) {
         const char* want;
     };
     const Case cases[] = {
-        {justleft, "left", "  ab  ", 0, "ab    "},
-        {justleft, "left", "ab  ", 0, "ab  "},
-        {justleft, "left", "    ", 0, "    "},
-        {justright, "right", "ab    ", 0, "    ab"},
-        {justright, "right", " a b  ", 0, "   a b"},
-        {justright, "right", "abc", 0, "abc"},
-        {justright, "right", "ab  XY", 4, "  abXY"},
-        {justright, "right", "    ", 0, "    "},
-        {justcentre, "centre", "ab    ", 0, "  ab  "},
-        {justcentre, "centre", " abc    ", 0, "  abc   "},
-        {justcentre, "centre", "    abc", 0, "  abc  "},
-        {justcentre, "centre", "   ", 0, "   "},
+        {justleft, "left", "  ab  ", 0, "ab    "},       {justleft, "left", "ab  ", 0, "ab  "},
+        {justleft, "left", "    ", 0, "    "},           {justright, "right", "ab    ", 0, "    ab"},
+        {justright, "right", " a b  ", 0, "   a b"},     {justright, "right", "abc", 0, "abc"},
+        {justright, "right", "ab  XY", 4, "  abXY"},     {justright, "right", "    ", 0, "    "},
+        {justcentre, "centre", "ab    ", 0, "  ab  "},   {justcentre, "centre", " abc    ", 0, "  abc   "},
+        {justcentre, "centre", "    abc", 0, "  abc  "}, {justcentre, "centre", "   ", 0, "   "},
     };
     for (const auto& c : cases) {
         std::string buf(c.in);

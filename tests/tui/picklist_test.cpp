@@ -14,7 +14,7 @@
 namespace {
 
 class PickTest : public ::testing::Test {
-protected:
+  protected:
     Headless h;
     std::vector<char> items;
     PickList list;

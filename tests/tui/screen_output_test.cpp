@@ -107,12 +107,9 @@ TEST(Wfield, JustifiesPadsAndPlacesTheCursor) {
         const char* shown;
         int cursorX;
     } cases[] = {
-        {"abc", 8, 0, "abc     ", 4},
-        {"abc", 8, fieldRight, "     abc", 9},
-        {"abc", 8, fieldCentre, "  abc   ", 6},
-        {"  abc", 8, fieldLeft, "abc     ", 4},
-        {"abcdefghij", 4, 0, "abcd", 5},
-        {"", 4, 0, "    ", 2},
+        {"abc", 8, 0, "abc     ", 4},           {"abc", 8, fieldRight, "     abc", 9},
+        {"abc", 8, fieldCentre, "  abc   ", 6}, {"  abc", 8, fieldLeft, "abc     ", 4},
+        {"abcdefghij", 4, 0, "abcd", 5},        {"", 4, 0, "    ", 2},
     };
     for (const Case& c : cases) {
         Headless h;
@@ -172,16 +169,17 @@ TEST(Wbox, FramesAndTheirThreeDColours) {
     EXPECT_EQ(h.text(10, 2, 4), "╔══╗");
     EXPECT_EQ(h.text(10, 4, 4), "╚══╝");
     wbox(20, 2, 22, 4, '#', 0x17);
-    EXPECT_EQ(h.text(20, 2, 3) + h.text(20, 3, 3) + h.text(20, 4, 3), "###"
-                                                                       "# #"
-                                                                       "###");
+    EXPECT_EQ(h.text(20, 2, 3) + h.text(20, 3, 3) + h.text(20, 4, 3),
+              "###"
+              "# #"
+              "###");
     const std::uint8_t top = std::uint8_t(0x10 | (Palette[roleThreeDTop] & 0x0F));
     const std::uint8_t bottom = std::uint8_t(0x10 | (Palette[roleThreeDBottom] & 0x0F));
     struct Case {
         int box3d, frame;
         bool coloured;
-    } cases[] = {{0, 1, false}, {0, 2, false}, {1, 1, true}, {1, 2, false}, {2, 2, true},
-                 {2, '#', false}, {3, '#', true}};
+    } cases[] = {{0, 1, false}, {0, 2, false},   {1, 1, true},  {1, 2, false},
+                 {2, 2, true},  {2, '#', false}, {3, '#', true}};
     for (const Case& c : cases) {
         Headless fresh;
         box3d = std::uint8_t(c.box3d);
@@ -238,7 +236,7 @@ TEST(Setcursor, ShapesStatesAndLeftAlone) {
         int large, shape, end;
         int start;
     } cases[] = {{0, cursorNormal, 7, 6}, {1, cursorNormal, 7, 3}, {0, cursorInsert, 7, 3},
-                 {1, cursorInsert, 7, 0}, {0, cursorBlock, 7, 0}, {0, cursorNormal, 13, 12}};
+                 {1, cursorInsert, 7, 0}, {0, cursorBlock, 7, 0},  {0, cursorNormal, 13, 12}};
     for (const Case& c : cases) {
         Headless h;
         largeCursor = std::uint8_t(c.large);

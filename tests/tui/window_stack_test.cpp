@@ -15,7 +15,8 @@ namespace {
 // A screen where every cell differs, so that any misplaced restore shows.
 void pattern() {
     for (int i = 0; i < 80 * 25; ++i)
-        platform::screenBuffer.cells[std::size_t(i)] = platform::Cell{std::uint8_t('A' + i % 26), std::uint8_t(i % 127)};
+        platform::screenBuffer.cells[std::size_t(i)] =
+            platform::Cell{std::uint8_t('A' + i % 26), std::uint8_t(i % 127)};
 }
 
 std::vector<platform::Cell> grid() {

@@ -13,7 +13,7 @@ DisplayInfo monoEga() { return {3, true}; }
 DisplayInfo colourCga() { return {2, false}; }
 
 class VideoTest : public ::testing::Test {
-protected:
+  protected:
     Headless h;
     void TearDown() override {
         setdisplayprobe(nullptr);
@@ -69,7 +69,7 @@ TEST_F(VideoTest, OutputMethodAndModeSet) {
         int method;
         std::uint16_t outputMode;
         bool clears;
-    } cases[] = {{0, 0, true}, {1, 1, true}, {2, 2, true}, {3, 0, true},
+    } cases[] = {{0, 0, true},   {1, 1, true},   {2, 2, true},  {3, 0, true},
                  {-1, 1, false}, {-2, 2, false}, {-3, 0, false}};
     for (const auto& c : cases) {
         wputs("text", 1, 1, 0, 0x1F);

@@ -24,7 +24,7 @@ constexpr int sx(int x) { return x + 2; }
 constexpr int sy(int y) { return y + 1; }
 
 class ColourEditor : public ::testing::Test {
-protected:
+  protected:
     Headless h;
     Palette52 record = defaultColourPalette;
     Palette52 alternate = monochromePalette;
@@ -64,8 +64,7 @@ TEST_F(ColourEditor, DrawsEveryRoleInItsOwnColourWithTheMarkerAndSettings) {
     nameAttrs.clear();
     keyhook = [](KeyCode k) -> KeyCode {
         if (k != keyF9) return k;
-        for (int r = 0; r < colourRoleCount; ++r)
-            nameAttrs.push_back(screen->attr(sx(rolecolumn(r)), sy(rolerow(r))));
+        for (int r = 0; r < colourRoleCount; ++r) nameAttrs.push_back(screen->attr(sx(rolecolumn(r)), sy(rolerow(r))));
         names = screen->text(sx(4), sy(5), 12) + "|" + screen->text(sx(23), sy(5), 12) + "|" +
                 screen->text(sx(42), sy(16), 12) + "|" + screen->text(sx(61), sy(17), 13);
         title = screen->row(sy(1));
@@ -122,7 +121,10 @@ TEST_F(ColourEditor, AttributeKeysAndTheRoleTheyReach) {
         {"Up on 0 selects 51", {keyUp, 'b'}, 51, 0x3F},
         {"Right on 45 selects 0", {keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyRight, 'i'}, 0, 0x0F},
         {"Left on 5 stays", {keyDown, keyDown, keyDown, keyDown, keyDown, keyLeft, 'k'}, 5, 0xEF},
-        {"Left goes a column back, never past the first", {keyUp, keyUp, keyLeft, keyLeft, keyLeft, keyLeft, 'F'}, 11, 0x38},
+        {"Left goes a column back, never past the first",
+         {keyUp, keyUp, keyLeft, keyLeft, keyLeft, keyLeft, 'F'},
+         11,
+         0x38},
         {"Right, Right on 0 selects 26", {keyRight, keyRight, 'B'}, 26, 0x00},
         {"Down past 51 wraps to 0", {keyUp, keyDown, 'F'}, 0, 0x00},
         {"Alt-letter through the buttons", {keyDown, altkey('b')}, 1, 0x27},
@@ -175,9 +177,7 @@ TEST_F(ColourEditor, MethodAndCursorSize) {
     h.keys({'m', keyF9, 'M', keyF9, 'M', keyF9, 's', keyF9, keyF2});
     run();
     ASSERT_EQ(shots.size(), 4u);
-    const auto settings = [](const std::string& shot) {
-        return shot.substr(shot.find("Video Mode:"), 46);
-    };
+    const auto settings = [](const std::string& shot) { return shot.substr(shot.find("Video Mode:"), 46); };
     EXPECT_NE(settings(shots[0]).find("Video Mode:  BIAS "), std::string::npos) << settings(shots[0]);
     EXPECT_NE(settings(shots[1]).find("Video Mode: DIRECT"), std::string::npos) << settings(shots[1]);
     EXPECT_NE(settings(shots[2]).find("Video Mode:  FAST "), std::string::npos) << settings(shots[2]);
@@ -240,8 +240,8 @@ TEST_F(ColourEditor, RedrawShowsEditedFramesAndNamesFollowTheMarker) {
         return 0;
     };
     // Box Border (role 10) gets a new background; the frames change on Redraw only.
-    h.keys({keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, 'B', keyF9,
-            keyF4, keyF9, keyEsc});
+    h.keys({keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, 'B', keyF9, keyF4,
+            keyF9, keyEsc});
     run();
     ASSERT_EQ(frame.size(), 2u);
     EXPECT_EQ(frame[0], 0x3F);
@@ -250,7 +250,7 @@ TEST_F(ColourEditor, RedrawShowsEditedFramesAndNamesFollowTheMarker) {
 }
 
 class VideoOptions : public ColourEditor {
-protected:
+  protected:
     void SetUp() override {
         ColourEditor::SetUp();
         config = default_config(CalendarDate{20, 26, 12, 10});
