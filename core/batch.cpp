@@ -351,26 +351,25 @@ std::string schedule_report(std::string_view stem) {
                     std::string(datetext(today_date)) + " (sun times of " + std::string(sundatetext()) +
                     ", daylight saving " + (SunDaylight ? 'Y' : 'N') + ")\n";
     t += "slot days     time   function  mode      house units            from row\n";
-    int slot = 0;
-    const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
+    const std::vector<PlannedRow> plan = planned_rows();
+    const int slots = plan.empty() ? 0 : plan.back().firstSlot + plan.back().events.count;
     char buf[160];
-    for (int i = 0; i < count; ++i) {
-        const EventRecord& e = event_table[std::size_t(i)];
-        const std::string timefield(stored_time_text(e));
-        const Cp290Events produced = convertevent(e);
-        for (int k = 0; k < produced.count; ++k, ++slot) {
-            const Cp290Event& ev = produced.items[std::size_t(k)];
+    for (const PlannedRow& p : plan) {
+        const std::string timefield(stored_time_text(event_table[std::size_t(p.row)]));
+        for (int k = 0; k < p.events.count; ++k) {
+            const Cp290Event& ev = p.events.items[std::size_t(k)];
+            const int slot = p.firstSlot + k;
             if (slot >= 128) continue;
             std::snprintf(buf, sizeof buf, "%4d %-8s %02d:%02d  %-9s %-9s %c     %-16s row %3d %s\n", slot,
                           days_text(ev).c_str(), ev.hour, ev.minute, function_text(ev.function, ev.level).c_str(),
                           std::string(mode_text(ev.mode)).c_str(), ev.house,
-                          units_text(ev.units9to16, ev.units1to8).c_str(), i + 1, timefield.c_str());
+                          units_text(ev.units9to16, ev.units1to8).c_str(), p.row + 1, timefield.c_str());
             t += buf;
         }
     }
     for (const std::string& line : skipped_rows()) t += "skip " + line + '\n';
-    t += std::to_string(std::min(slot, 128)) + " events to send";
-    if (slot > 128) t += ", " + std::to_string(slot - 128) + " beyond the 128 slots";
+    t += std::to_string(std::min(slots, 128)) + " events to send";
+    if (slots > 128) t += ", " + std::to_string(slots - 128) + " beyond the 128 slots";
     t += '\n';
     return t;
 }

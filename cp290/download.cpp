@@ -232,23 +232,31 @@ std::string skipreason(const EventRecord& e) {
     return "time, level or house the interface cannot hold";
 }
 
-std::vector<std::string> skipped_rows() {
-    std::vector<std::string> lines;
+std::vector<PlannedRow> planned_rows() {
+    std::vector<PlannedRow> plan;
     int slot = 0;
     const int count = std::clamp<int>(event_cursor.count, 0, maxRows);
-    char buf[160];
     for (int i = 0; i < count; ++i) {
-        const EventRecord& e = event_table[std::size_t(i)];
+        plan.push_back({i, slot, convertevent(event_table[std::size_t(i)])});
+        slot += plan.back().events.count;
+    }
+    return plan;
+}
+
+std::vector<std::string> skipped_rows() {
+    std::vector<std::string> lines;
+    char buf[160];
+    for (const PlannedRow& p : planned_rows()) {
+        const EventRecord& e = event_table[std::size_t(p.row)];
         const std::string timefield(stored_time_text(e));
-        const Cp290Events produced = convertevent(e);
-        if (produced.count == 0) {
-            std::snprintf(buf, sizeof buf, "row %3d %s: %s", i + 1, timefield.c_str(), skipreason(e).c_str());
+        if (p.events.count == 0) {
+            std::snprintf(buf, sizeof buf, "row %3d %s: %s", p.row + 1, timefield.c_str(), skipreason(e).c_str());
             lines.emplace_back(buf);
         }
-        for (int k = 0; k < produced.count; ++k, ++slot) {
-            if (slot < 128) continue;
-            std::snprintf(buf, sizeof buf, "row %3d %s: beyond slot 128 (house %c)", i + 1, timefield.c_str(),
-                          produced.items[std::size_t(k)].house);
+        for (int k = 0; k < p.events.count; ++k) {
+            if (p.firstSlot + k < 128) continue;
+            std::snprintf(buf, sizeof buf, "row %3d %s: beyond slot 128 (house %c)", p.row + 1, timefield.c_str(),
+                          p.events.items[std::size_t(k)].house);
             lines.emplace_back(buf);
         }
     }

@@ -91,6 +91,17 @@ std::string skipreason(const EventRecord& e);
 // order: "row  12 0730PM: frozen", "row  40 0600PM: beyond slot 128 (house C)".
 std::vector<std::string> skipped_rows();
 
+// The rows as a download of them now would take them, in row order: the interface
+// events each row becomes and the slot the first of them fills (slots from 128 on lie
+// beyond the interface's memory). The one walk from rows to slots that the skipped
+// rows, --schedule and the download's own count agree on.
+struct PlannedRow {
+    int row;        // 0-based
+    int firstSlot;  // the slot the row's first event fills
+    Cp290Events events;
+};
+std::vector<PlannedRow> planned_rows();
+
 // The texts the download shows.
 inline constexpr std::string_view DownloadQuestion = "Proceed with Download?";
 inline constexpr std::string_view DownloadWait = "Downloading to Interface...";

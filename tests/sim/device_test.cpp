@@ -133,25 +133,9 @@ TEST(SimDevice, AnswersAreFramedAsPaddingStatusDataAndAFinalByte) {
     EXPECT_EQ(drain(d), expect);
     // A direct command: acknowledgement, then the report.
     send(d, {0x01, 0x95, 0x20, 0x00, 0x80, 0x35});
-    Bytes report = {0xFF,
-                    0xFF,
-                    0xFF,
-                    0xFF,
-                    0xFF,
-                    0xFF,
-                    0x01,
-                    0xFF,
-                    0xFF,
-                    0xFF,
-                    0xFF,
-                    0xFF,
-                    0xFF,
-                    0x01,
-                    0x25,
-                    0x00,
-                    0x80,
-                    0x60,
-                    std::uint8_t(0x25 + 0x80 + 0x60)};
+    const std::uint8_t reportSum = std::uint8_t(0x25 + 0x80 + 0x60);
+    Bytes report = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0xFF,     0xFF,
+                    0xFF, 0xFF, 0xFF, 0x01, 0x25, 0x00, 0x80, 0x60, reportSum};
     EXPECT_EQ(drain(d), report);
 }
 
